@@ -1,0 +1,96 @@
+#include "UserList.h"
+
+#include "SafeFile.h"
+#include "TextFile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The count as the old runtime turned text into a loop bound: a decimal number with spaces
+// around it, rounded half to even.
+std::optional<double> countNumber(const QString& text)
+{
+    static const QRegularExpression number(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"_s);
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return std::nearbyint(value); // the default rounding mode rounds half to even
+}
+
+} // namespace
+
+UserList UserList::parse(const QByteArray& content, bool fileExists)
+{
+    UserList list;
+    // Every failed read leaves the last name in place, so it is appended again.
+    QString lastName;
+    if (!fileExists) {
+        list.names.append(lastName);
+        return list;
+    }
+    FieldReader reader(content);
+    QString field;
+    if (reader.readField(&field))
+        list.count = field;
+
+    const std::optional<double> bound = countNumber(list.count);
+    if (!bound) {
+        // The loop cannot start; the reader takes one more field instead.
+        if (reader.readField(&field))
+            lastName = field;
+        list.names.append(lastName);
+        return list;
+    }
+    const double entries = std::min(*bound + 1.0, double(MaxEntries));
+    for (int i = 0; i < entries; ++i) {
+        if (reader.readField(&field))
+            lastName = field;
+        list.names.append(lastName);
+    }
+    return list;
+}
+
+UserList UserList::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return parse({}, false);
+    return parse(file.readAll(), true);
+}
+
+int UserList::countValue() const
+{
+    const std::optional<double> value = countNumber(count);
+    if (!value)
+        return 0;
+    constexpr double low = std::numeric_limits<int>::min();
+    constexpr double high = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(*value, low, high));
+}
+
+QByteArray UserList::serialize() const
+{
+    FieldWriter writer;
+    writer.writeField(count);
+    for (const QString& name : names)
+        writer.writeField(name);
+    writer.writeField(QString());
+    return writer.data();
+}
+
+bool UserList::write(const QString& path, QString* error) const
+{
+    return SafeFile::write(path, serialize(), error);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The scrambling of vault files: every 8-bit code moves by a fixed offset, wrapping modulo 256.
+// This hides a vault from a glance; it is not encryption.
+namespace VaultCodec {
+
+QByteArray scramble(const QByteArray& plain, int offset);
+QByteArray unscramble(const QByteArray& scrambled, int offset);
+
+// A vault file's content read back: its lines, each followed by CR LF, unscrambled as a whole
+// (so the line end of the file comes back as two control characters after the text).
+QByteArray decodeFileContent(const QByteArray& fileContent, int offset);
+// The vault file for a work-file text: the scrambled text printed as one line.
+QByteArray encodeFileContent(const QByteArray& plain, int offset);
+
+bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error);
+bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error);
+
+} // namespace VaultCodec
