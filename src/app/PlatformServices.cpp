@@ -1,0 +1,115 @@
+#include "PlatformServices.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::function<void(const MessageBox::Shown&)>& messageHandler()
+{
+    static std::function<void(const MessageBox::Shown&)> handler;
+    return handler;
+}
+
+std::function<bool(const QUrl&, QString*)>& browserOpener()
+{
+    static std::function<bool(const QUrl&, QString*)> opener;
+    return opener;
+}
+
+QMessageBox::Icon toQt(MessageBox::Icon icon)
+{
+    switch (icon) {
+    case MessageBox::Icon::Information:
+        return QMessageBox::Information;
+    case MessageBox::Icon::Warning:
+        return QMessageBox::Warning;
+    case MessageBox::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+namespace MessageBox {
+
+void show(QWidget* parent, const QString& prompt, const QString& title, Icon icon)
+{
+    if (messageHandler()) {
+        messageHandler()({prompt, title, icon});
+        return;
+    }
+    QMessageBox box(toQt(icon), title, prompt, QMessageBox::Ok, parent);
+    // A box over a hidden window (the closing sequence) must still be seen.
+    if (parent && !parent->isVisible())
+        box.setParent(nullptr, box.windowFlags());
+    box.exec();
+}
+
+void warning(QWidget* parent, const QString& prompt)
+{
+    show(parent, prompt, u"Ravlen"_s, Icon::Warning);
+}
+
+void setHandler(std::function<void(const Shown&)> handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+} // namespace MessageBox
+
+namespace Clipboard {
+
+void clear()
+{
+    QGuiApplication::clipboard()->clear();
+}
+
+void putSecret(const QString& text)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    // Clipboard managers (Klipper and others that honour it) leave such text out of their history.
+    mime->setData(u"x-kde-passwordManagerHint"_s, QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+} // namespace Clipboard
+
+namespace Browser {
+
+bool open(const QString& location, QString* error)
+{
+    const QUrl url = QUrl::fromUserInput(location.trimmed());
+    const QString scheme = url.scheme().toLower();
+    // Only web addresses go out: a file: link or a program path would make the browser open or run
+    // something on this machine.
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
+        if (error)
+            *error = location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
+                                                  : u"„%1“ не е уеб адрес."_s.arg(location);
+        return false;
+    }
+    if (browserOpener())
+        return browserOpener()(url, error);
+    if (!QDesktopServices::openUrl(url)) {
+        if (error)
+            *error = u"Уеб браузърът не можа да бъде стартиран."_s;
+        return false;
+    }
+    return true;
+}
+
+void setOpener(std::function<bool(const QUrl& url, QString* error)> opener)
+{
+    browserOpener() = std::move(opener);
+}
+
+} // namespace Browser

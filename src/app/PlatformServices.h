@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QUrl;
+
+class QWidget;
+
+// Message boxes, the clipboard and the web browser: the program's only contact with the desktop.
+// Tests take each of them over before it reaches the screen or the system.
+namespace MessageBox {
+
+enum class Icon { None, Information, Warning };
+
+struct Shown
+{
+    QString prompt;
+    QString title;
+    Icon icon = Icon::None;
+};
+
+// A message box with one OK button; returns when it is closed.
+void show(QWidget* parent, const QString& prompt, const QString& title, Icon icon);
+// The user's mistakes: warning icon, the product name as title.
+void warning(QWidget* parent, const QString& prompt);
+
+// Tests: while a handler is set, no box is shown; the handler receives what would have been.
+void setHandler(std::function<void(const Shown&)> handler);
+
+} // namespace MessageBox
+
+namespace Clipboard {
+
+void clear();
+// Puts text on the clipboard marked as a secret, so that clipboard histories do not keep it.
+void putSecret(const QString& text);
+
+} // namespace Clipboard
+
+namespace Browser {
+
+// Hands a location to the desktop's web browser, read as a browser's address bar reads it ("example.com"
+// becomes a web address). A location that is not a web address is not handed on. Returns false with a
+// description of the failure.
+bool open(const QString& location, QString* error);
+
+// Tests: while set, links go to the opener instead of the desktop.
+void setOpener(std::function<bool(const QUrl& url, QString* error)> opener);
+
+} // namespace Browser

@@ -1,0 +1,78 @@
+#include "app/PlatformServices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Browser::setOpener({}); }
+
+    void browserGetsWebAddressesOnly_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("full address") << u"https://example.com/login?a=1"_s << u"https://example.com/login?a=1"_s;
+        QTest::newRow("plain http") << u"http://example.com"_s << u"http://example.com"_s;
+        QTest::newRow("bare host") << u"example.com"_s << u"http://example.com"_s;
+        QTest::newRow("surrounding spaces") << u"  example.com/x "_s << u"http://example.com/x"_s;
+        QTest::newRow("file link") << u"file:///etc/passwd"_s << QString();
+        QTest::newRow("program path") << u"/usr/bin/xterm"_s << QString();
+        QTest::newRow("other scheme") << u"javascript:alert(1)"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("a place name") << u"Банка ДСК"_s << QString();
+    }
+    void browserGetsWebAddressesOnly()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, opened);
+        QList<QUrl> urls;
+        Browser::setOpener([&](const QUrl& url, QString*) {
+            urls.append(url);
+            return true;
+        });
+        QString error;
+        const bool ok = Browser::open(location, &error);
+        QCOMPARE(ok, !opened.isEmpty());
+        if (ok) {
+            QCOMPARE(urls.size(), 1);
+            QCOMPARE(urls.first().toString(), opened);
+        } else {
+            QVERIFY(urls.isEmpty());
+            QVERIFY(!error.isEmpty());
+        }
+    }
+
+    void secretsAreMarkedForClipboardHistories()
+    {
+        Clipboard::putSecret(u"пароля"_s);
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        QCOMPARE(mime->text(), u"пароля"_s);
+        QCOMPARE(mime->data(u"x-kde-passwordManagerHint"_s), QByteArrayLiteral("secret"));
+        Clipboard::clear();
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
+    void messageHandlerSeesBoxesInsteadOfScreen()
+    {
+        QList<MessageBox::Shown> seen;
+        MessageBox::setHandler([&](const MessageBox::Shown& box) { seen.append(box); });
+        MessageBox::warning(nullptr, u"Грешна парола"_s);
+        MessageBox::setHandler({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().prompt, u"Грешна парола"_s);
+        QCOMPARE(seen.first().title, u"Ravlen"_s);
+        QVERIFY(seen.first().icon == MessageBox::Icon::Warning);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"

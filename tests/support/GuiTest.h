@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/PlatformServices.h"
+
+#include <QApplication>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Records every message box instead of showing it, for as long as it lives.
+class MessageLog
+{
+public:
+    MessageLog();
+    ~MessageLog();
+
+    const QList<MessageBox::Shown>& shown() const { return m_shown; }
+    bool isEmpty() const { return m_shown.isEmpty(); }
+    MessageBox::Shown last() const { return m_shown.isEmpty() ? MessageBox::Shown {} : m_shown.last(); }
+    QStringList prompts() const;
+    void clear() { m_shown.clear(); }
+
+    // Called for each box as it would be shown, inside the handler that shows it.
+    std::function<void(const MessageBox::Shown&)> onShown;
+
+private:
+    QList<MessageBox::Shown> m_shown;
+};
+
+// From a queued call, waits until a modal window of type T is active and hands it to fn. The caller then
+// starts the action that opens the window (a click, a show). Gives up, with a warning, after some seconds.
+template<typename T>
+void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
+{
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fn = std::move(fn), triesLeft]() mutable {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (window && window->isVisible()) {
+            fn(window);
+            return;
+        }
+        if (triesLeft <= 0) {
+            qWarning("no modal %s appeared", T::staticMetaObject.className());
+            return;
+        }
+        whenModal<T>(std::move(fn), triesLeft - 1);
+    });
+}
+
+// Unloads whatever windows a test left behind, running no handler.
+void discardWindows();

@@ -1,0 +1,101 @@
+#include "TestFolder.h"
+
+#include "app/AppContext.h"
+#include "storage/SafeFile.h"
+#include "storage/Settings.h"
+#include "storage/TextFile.h"
+#include "storage/UserList.h"
+#include "storage/VaultCodec.h"
+#include "storage/WorkFile.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+TestFolder::TestFolder()
+    : m_folder(m_dir.path())
+{
+    QDir(m_dir.path()).mkdir(u"Users"_s);
+    QString error;
+    if (!VaultCodec::encodeFile(m_folder.templateVault(), VaultText {}.serialize(), Settings::DefaultOffset, &error))
+        qWarning("template: %s", qPrintable(error));
+    AppContext::set(m_folder, Settings {});
+}
+
+void TestFolder::addUser(const QString& name, const VaultText& vault)
+{
+    QDir(m_folder.usersFolder()).mkpath(name);
+    QString error;
+    if (!VaultCodec::encodeFile(m_folder.vaultFile(name), vault.serialize(), Settings::DefaultOffset, &error))
+        qWarning("vault: %s", qPrintable(error));
+    m_entries.append(name);
+    writeUserList(m_entries);
+}
+
+void TestFolder::writeUserList(const QStringList& entries)
+{
+    UserList list;
+    list.count = QString::number(entries.size() - 1);
+    list.names = entries;
+    QString error;
+    if (!list.write(m_folder.userListFile(), &error))
+        qWarning("user list: %s", qPrintable(error));
+}
+
+void TestFolder::writeWorkVault(const VaultText& vault)
+{
+    QString error;
+    if (!WorkFile::writeVault(m_folder, vault, &error))
+        qWarning("work file: %s", qPrintable(error));
+}
+
+QByteArray TestFolder::workFileBytes() const
+{
+    return readFile(m_folder.workFile());
+}
+
+VaultText TestFolder::workVault() const
+{
+    VaultText vault;
+    QString error;
+    if (!VaultText::parse(workFileBytes(), &vault, &error))
+        qWarning("work file is not a whole vault: %s", qPrintable(error));
+    return vault;
+}
+
+VaultText TestFolder::decodeVaultFile(const QString& userName) const
+{
+    QByteArray plain;
+    VaultText vault;
+    QString error;
+    if (!VaultCodec::decodeFile(m_folder.vaultFile(userName), Settings::DefaultOffset, &plain, &error)
+        || !VaultText::parse(plain, &vault, &error))
+        qWarning("vault file of %s: %s", qPrintable(userName), qPrintable(error));
+    return vault;
+}
+
+QByteArray TestFolder::readFile(const QString& path) const
+{
+    QByteArray content;
+    SafeFile::read(path, &content, nullptr);
+    return content;
+}
+
+QByteArray TestFolder::marker(const QString& value)
+{
+    FieldWriter writer;
+    writer.writeField(value);
+    return writer.data();
+}
+
+VaultText sampleVault(const QString& masterPassword)
+{
+    VaultText vault;
+    vault.masterPassword = masterPassword;
+    for (int s = 0; s < VaultText::SlotCount; ++s) {
+        const QString n = QString::number(s + 1);
+        vault.slots[s] = {u"site"_s + n, u"user"_s + n, u"pass"_s + n};
+    }
+    return vault;
+}
