@@ -1,0 +1,145 @@
+#include "storage/Settings.h"
+#include "storage/VaultCodec.h"
+#include "storage/VaultText.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray allCodes()
+{
+    QByteArray bytes;
+    for (int code = 0; code < 256; ++code)
+        bytes.append(static_cast<char>(code));
+    return bytes;
+}
+
+} // namespace
+
+class TestVaultCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scramble_data();
+    void scramble();
+    void scrambleThenDecode_data();
+    void scrambleThenDecode();
+    void decodeFileContent_data();
+    void decodeFileContent();
+    void vaultFileIsOneLine();
+    void vaultWithYaSurvivesFiles();
+    void fileFailures();
+};
+
+void TestVaultCodec::scramble_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("scrambled");
+    QTest::newRow("ascii") << "abc"_ba << 7 << "hij"_ba;
+    QTest::newRow("ya wraps") << "\xFF"_ba << 7 << "\x06"_ba;
+    QTest::newRow("CR LF") << "\r\n"_ba << 7 << "\x14\x11"_ba;
+    QTest::newRow("wrap at 0xF9") << "\xF8\xF9"_ba << 7 << "\xFF\x00"_ba;
+    QTest::newRow("empty") << QByteArray() << 7 << QByteArray();
+}
+
+void TestVaultCodec::scramble()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, scrambled);
+    QCOMPARE(VaultCodec::scramble(plain, offset), scrambled);
+    QCOMPARE(VaultCodec::unscramble(scrambled, offset), plain);
+}
+
+void TestVaultCodec::scrambleThenDecode_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("empty work file") << QByteArray() << 7;
+    QTest::newRow("vault text") << "\"pass\"\r\n\"\"\r\n"_ba << 7;
+    QTest::newRow("every code") << allCodes() << 7;
+    QTest::newRow("every code, offset 2") << allCodes() << 2;
+    QTest::newRow("beyond 32767 chars") << allCodes().repeated(400) << 9;
+}
+
+void TestVaultCodec::scrambleThenDecode()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, offset);
+    const QByteArray file = VaultCodec::encodeFileContent(plain, offset);
+    QVERIFY(file.endsWith("\r\n"));
+    // The line end of the file comes back as two characters after the text.
+    QCOMPARE(VaultCodec::decodeFileContent(file, offset), plain + VaultCodec::unscramble("\r\n"_ba, offset));
+}
+
+void TestVaultCodec::decodeFileContent_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain");
+    const QByteArray tail = VaultCodec::unscramble("\r\n"_ba, 7);
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("one empty line") << "\r\n"_ba << tail;
+    QTest::newRow("last line without end") << "hij"_ba
+                                           << "abc"_ba + tail;
+    // A work file that still carried the two characters scrambles them back into CR LF.
+    QTest::newRow("second empty line") << "hij\r\n\r\n"_ba
+                                       << "abc"_ba + tail + tail;
+}
+
+void TestVaultCodec::decodeFileContent()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    QCOMPARE(VaultCodec::decodeFileContent(file, 7), plain);
+}
+
+void TestVaultCodec::vaultFileIsOneLine()
+{
+    VaultText vault;
+    vault.masterPassword = u"Тайна парола я Я ~ \t"_s;
+    vault.slotList[0].location = u"https://example.bg/?a=1,2"_s;
+    vault.slotList[19].password = u"\"quoted\""_s;
+    const QByteArray file = VaultCodec::encodeFileContent(vault.serialize(), Settings::DefaultOffset);
+    QCOMPARE(file.count('\n'), 1);
+    QCOMPARE(file.count('\r'), 1);
+    QVERIFY(file.endsWith("\r\n"));
+}
+
+void TestVaultCodec::vaultWithYaSurvivesFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ivan.Dat"_s);
+    VaultText vault;
+    vault.masterPassword = u"яяя"_s;
+    vault.slotList[4] = {u"поща, \"abv\""_s, u"иван"_s, QString(100000, u'я')};
+    QString error;
+    QVERIFY2(VaultCodec::encodeFile(path, vault.serialize(), Settings::DefaultOffset, &error), qPrintable(error));
+    QByteArray plain;
+    QVERIFY2(VaultCodec::decodeFile(path, Settings::DefaultOffset, &plain, &error), qPrintable(error));
+    VaultText read;
+    QVERIFY2(VaultText::parse(plain, &read, &error), qPrintable(error));
+    QCOMPARE(read, vault);
+}
+
+void TestVaultCodec::fileFailures()
+{
+    QTemporaryDir dir;
+    QByteArray plain("kept"_ba);
+    QString error;
+    const QString missing = dir.filePath(u"Users/x/x.Dat"_s);
+    QVERIFY(!VaultCodec::decodeFile(missing, 7, &plain, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+    QCOMPARE(plain, "kept"_ba);
+    error.clear();
+    QVERIFY(!VaultCodec::encodeFile(missing, "x"_ba, 7, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestVaultCodec)
+#include "tst_vaultcodec.moc"
