@@ -1,0 +1,109 @@
+#include "NewUser.h"
+#include "ui_NewUser.h"
+
+#include "Login.h"
+#include "app/AppContext.h"
+#include "app/PlatformServices.h"
+#include "storage/Cp1251.h"
+#include "storage/UserAccount.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+using UserAccount::NameProblem;
+
+namespace {
+
+QString refusal(NameProblem problem)
+{
+    switch (problem) {
+    case NameProblem::None:
+        break;
+    case NameProblem::Blank:
+        return u"Въведи потребителско име!"_s;
+    case NameProblem::PathSeparator:
+        return u"Потребителското име не може да съдържа „/“ или „\\“."_s;
+    case NameProblem::DotName:
+        return u"Потребителското име не може да бъде „.“ или „..“."_s;
+    case NameProblem::ControlCharacter:
+        return u"Потребителското име съдържа непечатим знак."_s;
+    case NameProblem::DoubleQuote:
+        return u"Потребителското име не може да съдържа кавички (\")."_s;
+    case NameProblem::ReservedCharacter:
+        return u"Потребителското име не може да съдържа знаците : * ? < > |"_s;
+    case NameProblem::NotStorable:
+        return u"Потребителското име съдържа знак, който не може да бъде записан. "
+               u"Използвай букви на кирилица и латиница, цифри и обичайните знаци."_s;
+    case NameProblem::ExistingUser:
+        return u"Вече има потребител с това име!"_s;
+    case NameProblem::ExistingFolder:
+        return u"В папката Users вече има папка с това име. Избери друго име."_s;
+    }
+    return {};
+}
+
+} // namespace
+
+NewUser::NewUser()
+    : m_ui(new Ui::NewUser)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(m_ui->Text1, &QLineEdit::textChanged, this, &NewUser::Text1_Change);
+    connect(m_ui->Command1, &QPushButton::clicked, this, &NewUser::Command1_Click);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &NewUser::Command2_Click);
+}
+
+NewUser::~NewUser() = default;
+
+void NewUser::reject()
+{
+    unload();
+}
+
+void NewUser::formLoad()
+{
+    m_ui->Command1->setEnabled(false);
+}
+
+void NewUser::Text1_Change()
+{
+    m_ui->Command1->setEnabled(!m_ui->Text1->text().isEmpty());
+    // The list file keeps names composed, so the folder is named the way the login will find it.
+    const QString name = Cp1251::normalized(m_ui->Text1->text());
+    m_folder = AppFolder::relativeUserFolder(name);
+    txtPach.setText(AppFolder::relativeVaultFile(name));
+}
+
+void NewUser::Command1_Click()
+{
+    const AppFolder& folder = AppContext::folder();
+    const QString name = Cp1251::normalized(m_ui->Text1->text());
+    if (const NameProblem problem = UserAccount::checkNewName(folder, name, Login::get().userNames());
+        problem != NameProblem::None) {
+        MessageBox::warning(this, refusal(problem));
+        return;
+    }
+    QString error;
+    if (!UserAccount::create(folder, name, &error)) {
+        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        return;
+    }
+    if (!Login::get().appendUser(name, &error)) {
+        // An unlisted vault could never be entered, and would block the name for good.
+        UserAccount::discard(folder, name);
+        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        return;
+    }
+    unload();
+}
+
+void NewUser::Command2_Click()
+{
+    unload();
+}
