@@ -1,5 +1,8 @@
 #include "WindowRegistry.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 WindowRegistry& WindowRegistry::instance()
@@ -11,6 +14,7 @@ WindowRegistry& WindowRegistry::instance()
 void WindowRegistry::add(QWidget* window)
 {
     m_windows.insert(window);
+    window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this, window] { remove(window); });
 }
 
@@ -26,4 +30,20 @@ void WindowRegistry::discardAll()
     for (QWidget* window : windows)
         delete window;
     m_windows.clear();
+}
+
+bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->property("centred").toBool()) {
+            window->setProperty("centred", true);
+            const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                const QRect area = screen->availableGeometry();
+                window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

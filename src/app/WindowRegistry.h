@@ -24,6 +24,10 @@ public:
 signals:
     void lastWindowUnloaded();
 
+protected:
+    // Every window opens centred on the screen, the first time it is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QSet<QWidget*> m_windows;
 };

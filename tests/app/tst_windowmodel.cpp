@@ -2,6 +2,7 @@
 #include "app/StateCell.h"
 #include "app/WindowRegistry.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +122,17 @@ private slots:
         QCOMPARE(ended.count(), 0);
         QVERIFY(ProbeDialog::get().unload());
         QCOMPARE(ended.count(), 1);
+    }
+
+    void windowsOpenCentredOnTheScreen()
+    {
+        ProbeWindow& window = ProbeWindow::get();
+        window.setFixedSize(258, 196);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect area = window.screen()->availableGeometry();
+        QVERIFY(qAbs(window.geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(window.geometry().center().y() - area.center().y()) <= 1);
     }
 
     void modalShowWaitsUntilUnloaded()
