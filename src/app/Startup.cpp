@@ -1,14 +1,38 @@
 #include "Startup.h"
 
 #include "AppContext.h"
+#include "AppFolderChoice.h"
+#include "AppIcon.h"
 #include "Appearance.h"
 #include "PlatformServices.h"
+#include "SingleInstance.h"
 #include "WindowRegistry.h"
 #include "access/Login.h"
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Held until the program ends, the closing sequence's hidden login window included.
+std::unique_ptr<SingleInstance> runningInstance;
+
+// Lets scripts and tests see the start-up messages without a desktop to close the boxes.
+void sendMessagesToStderrIfAsked()
+{
+    if (!qEnvironmentVariableIsSet("RAVLEN_MESSAGES_TO_STDERR"))
+        return;
+    MessageBox::setHandler([](const MessageBox::Shown& shown) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shown.title), qUtf8Printable(shown.prompt));
+    });
+}
+
+} // namespace
 
 namespace Startup {
 
@@ -16,7 +40,10 @@ bool main(QApplication& app)
 {
     QApplication::setApplicationName(u"Ravlen"_s);
     QApplication::setApplicationDisplayName(u"Ravlen"_s);
+    QGuiApplication::setDesktopFileName(u"ravlen"_s);
+    QApplication::setWindowIcon(AppIcon::icon());
     Appearance::apply(app);
+    sendMessagesToStderrIfAsked();
     // A hidden login window finishes the closing sequence, so the last visible window closing is no
     // reason to end; the program ends when no window is loaded.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -26,9 +53,22 @@ bool main(QApplication& app)
                      &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    const AppFolder folder(QCoreApplication::applicationDirPath());
-    Settings settings;
     QString error;
+    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error);
+    if (root.isEmpty()) {
+        MessageBox::warning(nullptr, error);
+        return false;
+    }
+    // Before any file of the folder is read or written: a second copy must leave them all alone.
+    auto instance = std::make_unique<SingleInstance>(root);
+    if (const auto result = instance->acquire(); result != SingleInstance::Result::Acquired) {
+        MessageBox::warning(nullptr, instance->failureText(result));
+        return false;
+    }
+    runningInstance = std::move(instance);
+
+    const AppFolder folder(root);
+    Settings settings;
     if (!Settings::load(folder.settingsFile(), &settings, &error)) {
         MessageBox::warning(nullptr, error);
         return false;

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Renders the committed PNGs from the SVG drawings (needs rsvg-convert, package librsvg2-bin). Run it
+# after changing a drawing and commit the results: the build itself needs no SVG renderer.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" ravlen.svg -o "icons/ravlen-$size.png"
+done
+for picture in user key; do
+    rsvg-convert -w 32 -h 32 "$picture.svg" -o "images/$picture.png"
+    rsvg-convert -w 64 -h 64 "$picture.svg" -o "images/$picture@2x.png"
+done

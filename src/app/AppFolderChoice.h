@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which folder is the application folder. A folder that holds the program together with the template
+// vault and can be written is a portable layout (the build's app/ folder) and is used as it is. An
+// installed program instead keeps its users' data in the per-user data folder, which the first start
+// creates owner-only with Users/ and a copy of the installed template.
+class AppFolderChoice
+{
+public:
+    struct Places
+    {
+        QString programFolder;
+        QString dataFolder;
+        // Where the installed template vault may be, in order of preference.
+        QStringList templateCandidates;
+    };
+
+    // The places of this process: its own folder, the per-user data location and the share/ravlen
+    // folders (beside the program's prefix first, then the system's data folders).
+    static Places systemPlaces();
+
+    static bool isPortable(const QString& programFolder);
+
+    // The folder to use, made ready; an empty text with *error set when none can be.
+    static QString choose(const Places& places, QString* error);
+
+private:
+    static bool prepareDataFolder(const Places& places, QString* error);
+};
