@@ -1,0 +1,523 @@
+#include "DataPassDriver.h"
+#include "GuiTest.h"
+#include "TestFolder.h"
+
+#include "access/Login.h"
+#include "app/Appearance.h"
+#include "storage/WorkFile.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace DataPassDriver;
+
+namespace {
+
+const QString CannotStore = u"Данните не могат да бъдат записани."_s;
+
+QList<QByteArray> lines(const QByteArray& text)
+{
+    return text.split('\n');
+}
+
+// What an entry editor showed when it appeared.
+struct EditorSeen
+{
+    QString caption;
+    QString location;
+    QString userName;
+    QString password;
+    bool dataWindowVisible = true;
+};
+
+// Answers the next entry editor: notes what it shows, optionally fills it, then confirms or cancels.
+void answerEditor(EditorSeen* seen, const QString& newLocation, bool confirm)
+{
+    whenModal<AddItem>([=](AddItem* editor) {
+        seen->caption = editor->windowTitle();
+        seen->location = editorBox(editor, u"Text1"_s)->text();
+        seen->userName = editorBox(editor, u"Text2"_s)->text();
+        seen->password = editorBox(editor, u"Text3"_s)->text();
+        seen->dataWindowVisible = DataPass::get().isVisible();
+        if (!newLocation.isNull())
+            retype(editorBox(editor, u"Text1"_s), newLocation);
+        retype(editorBox(editor, u"Text4"_s), editorBox(editor, u"Text3"_s)->text());
+        QTest::mouseClick(editorControl<QPushButton>(editor, confirm ? u"Command1"_s : u"Command2"_s), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestDataPass : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> m_folder;
+
+    // Writes the work file as the login check leaves it and opens the data window on it.
+    void open(const VaultText& vault)
+    {
+        m_folder->writeWorkVault(vault);
+        DataPass& window = DataPass::get();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup()
+    {
+        discardWindows();
+        Browser::setOpener({});
+        m_folder.reset();
+    }
+
+    void loadWritesTheWorkFileBackOnlyWithAMasterPassword_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("master password") << u"тайна"_s << true;
+        QTest::newRow("empty master password") << QString() << false;
+    }
+    void loadWritesTheWorkFileBackOnlyWithAMasterPassword()
+    {
+        QFETCH(QString, master);
+        QFETCH(bool, rewritten);
+        const VaultText vault = sampleVault(master);
+        // A decoded vault file carries the line end of the file after field 61.
+        const QByteArray decoded = vault.serialize() + "\x0d\x0a";
+        QString error;
+        QVERIFY2(WorkFile::writeText(m_folder->folder(), decoded, &error), qPrintable(error));
+
+        DataPass::get();
+
+        QCOMPARE(m_folder->workFileBytes(), rewritten ? vault.serialize() : decoded);
+        QCOMPARE(m_folder->workVault(), vault);
+        QCOMPARE(DataPass::get().txtP.text(), master);
+        QCOMPARE(items().size(), VaultText::SlotCount);
+        QCOMPARE(items().first(), u"site1"_s);
+        QCOMPARE(items().last(), u"site20"_s);
+        QCOMPARE(label4(), u"Данни: 1 / 20"_s);
+        QCOMPARE(userName(), u"user1"_s);
+        QCOMPARE(password(), u"pass1"_s);
+    }
+
+    void emptyFirstLocationOpensTheEditorBeforeTheWindowAppears_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("firstItem");
+        QTest::newRow("confirmed") << true << u"mail.example"_s;
+        QTest::newRow("cancelled") << false << QString();
+    }
+    void emptyFirstLocationOpensTheEditorBeforeTheWindowAppears()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, firstItem);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0].location.clear();
+        m_folder->writeWorkVault(vault);
+
+        EditorSeen seen;
+        answerEditor(&seen, u"mail.example"_s, confirm);
+        DataPass::get();
+
+        QVERIFY(AddItem::loaded() == nullptr);
+        QVERIFY(!seen.dataWindowVisible);
+        QVERIFY(seen.caption.endsWith(u"Данни: 1 / 20"_s));
+        QCOMPARE(seen.location, QString());
+        QCOMPARE(seen.userName, QString());
+        QCOMPARE(seen.password, QString());
+        // The load sets the stored user name and password after the editor has closed.
+        QCOMPARE(items().first(), firstItem);
+        QCOMPARE(userName(), u"user1"_s);
+        QCOMPARE(password(), u"pass1"_s);
+        QCOMPARE(m_folder->workVault(), vault);
+    }
+
+    void pickingASlotShowsIt_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("second") << 2;
+        QTest::newRow("tenth") << 10;
+        QTest::newRow("last") << 20;
+    }
+    void pickingASlotShowsIt()
+    {
+        QFETCH(int, number);
+        open(sampleVault(u"pw"_s));
+        const QString n = QString::number(number);
+
+        pick(number);
+
+        QCOMPARE(DataPass::get().Ind.text(), n);
+        QCOMPARE(DataPass::get().selectedIndex(), number - 1);
+        QCOMPARE(label4(), u"Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(locations()->currentText(), u"site"_s + n);
+        QCOMPARE(userName(), u"user"_s + n);
+        QCOMPARE(password(), u"pass"_s + n);
+        QVERIFY(!AddItem::isLoaded());
+
+        pick(1);
+        QCOMPARE(label4(), u"Данни: 1 / 20"_s);
+        QCOMPARE(userName(), u"user1"_s);
+    }
+
+    void pickingAnEmptySlotShowsItThenOpensTheEditor_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("another slot") << 7;
+        QTest::newRow("the selected slot again") << 1;
+    }
+    void pickingAnEmptySlotShowsItThenOpensTheEditor()
+    {
+        QFETCH(int, number);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[number - 1].location.clear();
+        if (number == 1) {
+            // The load itself opens the editor for an empty first slot.
+            EditorSeen atLoad;
+            answerEditor(&atLoad, {}, false);
+        }
+        open(vault);
+
+        EditorSeen seen;
+        QString labelSeen;
+        QString userSeen;
+        whenModal<AddItem>([&](AddItem* editor) {
+            labelSeen = label4();
+            userSeen = userName();
+            seen.caption = editor->windowTitle();
+            seen.userName = editorBox(editor, u"Text2"_s)->text();
+            editor->reject();
+        });
+        pick(number);
+
+        const QString n = QString::number(number);
+        QCOMPARE(labelSeen, u"Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(userSeen, u"user"_s + n);
+        QCOMPARE(seen.caption, u"Промяна да данни: Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(seen.userName, u"user"_s + n);
+        QVERIFY(!AddItem::isLoaded());
+    }
+
+    void unsavedEditsStayOnScreenUntilTheSlotIsShownAgain()
+    {
+        open(sampleVault(u"pw"_s));
+        pick(3);
+        whenModal<AddItem>([](AddItem* editor) {
+            retype(editorBox(editor, u"Text1"_s), u"new3.example"_s);
+            retype(editorBox(editor, u"Text2"_s), u"newuser3"_s);
+            retype(editorBox(editor, u"Text3"_s), u"newpass3"_s);
+            retype(editorBox(editor, u"Text4"_s), u"newpass3"_s);
+            QTest::mouseClick(editorControl<QPushButton>(editor, u"Command1"_s), Qt::LeftButton);
+        });
+        press(u"cmdAdd"_s);
+        QCOMPARE(locations()->currentText(), u"new3.example"_s);
+
+        // Picking the selected slot again shows nothing anew.
+        pick(3);
+        QCOMPARE(userName(), u"newuser3"_s);
+        QCOMPARE(password(), u"newpass3"_s);
+
+        // Showing it again after another slot brings back what is stored, except the replaced location.
+        pick(5);
+        pick(3);
+        QCOMPARE(locations()->currentText(), u"new3.example"_s);
+        QCOMPARE(userName(), u"user3"_s);
+        QCOMPARE(password(), u"pass3"_s);
+        QCOMPARE(m_folder->workVault(), sampleVault(u"pw"_s));
+
+        press(u"cmdSaveData"_s);
+        VaultText expected = sampleVault(u"pw"_s);
+        expected.slotList[2] = {u"new3.example"_s, u"user3"_s, u"pass3"_s};
+        QCOMPARE(m_folder->workVault(), expected);
+    }
+
+    void savingTheLastSlotChangesOnlyItsThreeFields_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("button") << false;
+        QTest::newRow("menu") << true;
+    }
+    void savingTheLastSlotChangesOnlyItsThreeFields()
+    {
+        QFETCH(bool, byMenu);
+        open(sampleVault(u"pw"_s));
+        const QByteArray before = m_folder->workFileBytes();
+        pick(20);
+        whenModal<AddItem>([](AddItem* editor) {
+            retype(editorBox(editor, u"Text1"_s), u"https://bank.example"_s);
+            retype(editorBox(editor, u"Text2"_s), u"иван"_s);
+            retype(editorBox(editor, u"Text3"_s), u"Пар0ла"_s);
+            retype(editorBox(editor, u"Text4"_s), u"Пар0ла"_s);
+            QTest::keyClick(editor, Qt::Key_Return);
+        });
+        press(u"cmdAdd"_s);
+        QCOMPARE(m_folder->workFileBytes(), before);
+
+        if (byMenu)
+            choose(u"mnuSave"_s);
+        else
+            press(u"cmdSaveData"_s);
+
+        const QList<QByteArray> was = lines(before);
+        const QList<QByteArray> now = lines(m_folder->workFileBytes());
+        QCOMPARE(now.size(), was.size());
+        QCOMPARE(now.mid(0, 58), was.mid(0, 58));
+        QCOMPARE(now.first(), QByteArray("\"pw\"\r"));
+        const Slot last = m_folder->workVault().slotList[19];
+        QCOMPARE(last, (Slot {u"https://bank.example"_s, u"иван"_s, u"Пар0ла"_s}));
+    }
+
+    void savingWithNothingChangedWritesTheSameValues()
+    {
+        VaultText vault = sampleVault(QString());
+        open(vault);
+        QString error;
+        QVERIFY(WorkFile::writeText(m_folder->folder(), vault.serialize() + "\x0d\x0a", &error));
+        press(u"cmdSaveData"_s);
+        QCOMPARE(m_folder->workFileBytes(), vault.serialize());
+    }
+
+    void copyPutsTheClearTextMarkedSecret_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("user name") << u"Copy1"_s << u"user4"_s;
+        QTest::newRow("password") << u"Copy2"_s << u"pass4"_s;
+    }
+    void copyPutsTheClearTextMarkedSecret()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        open(sampleVault(u"pw"_s));
+        pick(4);
+        QGuiApplication::clipboard()->setText(u"earlier"_s);
+
+        press(button);
+
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        QCOMPARE(mime->text(), expected);
+        QCOMPARE(mime->data(u"x-kde-passwordManagerHint"_s), QByteArray("secret"));
+        QCOMPARE(control<QLineEdit>(u"Text3"_s)->displayText(), u"*****"_s);
+    }
+
+    void goOpensABrowserWindowForEachPress()
+    {
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[1].location = u"example.com"_s;
+        open(vault);
+        pick(2);
+        QList<QUrl> opened;
+        Browser::setOpener([&](const QUrl& url, QString*) {
+            opened.append(url);
+            return true;
+        });
+        MessageLog log;
+
+        for (int i = 0; i < 3; ++i)
+            press(u"GoHtml"_s);
+
+        QCOMPARE(opened.size(), 3);
+        for (const QUrl& url : opened)
+            QCOMPARE(url.host(), u"example.com"_s);
+        QVERIFY(log.isEmpty());
+    }
+
+    void goReportsAFailureAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("browserFails");
+        QTest::newRow("browser fails") << u"https://example.com"_s << true;
+        QTest::newRow("not a web address") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("empty location") << QString() << false;
+    }
+    void goReportsAFailureAndChangesNothing()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, browserFails);
+        VaultText vault = sampleVault(u"pw"_s);
+        // Picking an empty location would open the editor: an empty one is made on screen after the pick.
+        vault.slotList[5].location = location.isEmpty() ? u"x"_s : location;
+        open(vault);
+        pick(6);
+        if (location.isEmpty())
+            DataPass::get().replaceSelectedLocation(QString());
+        int opens = 0;
+        Browser::setOpener([&](const QUrl&, QString* error) {
+            ++opens;
+            *error = u"Няма браузър."_s;
+            return !browserFails;
+        });
+        MessageLog log;
+
+        press(u"GoHtml"_s);
+
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().prompt, u"Error displaying file"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::None);
+        QVERIFY(!log.last().title.isEmpty());
+        if (browserFails)
+            QCOMPARE(log.last().title, u"Няма браузър."_s);
+        QCOMPARE(opens, browserFails ? 1 : 0);
+        QCOMPARE(label4(), u"Данни: 6 / 20"_s);
+        QCOMPARE(userName(), u"user6"_s);
+        QVERIFY(DataPass::get().isVisible());
+    }
+
+    void menuItemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("edit") << u"mnuEditData"_s << u"AddItem"_s;
+        QTest::newRow("password change") << u"mnuPasswordChange"_s << u"SettPas"_s;
+    }
+    void menuItemsOpenTheirWindows()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, windowClass);
+        open(sampleVault(u"pw"_s));
+        QString seen;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        choose(menuItem);
+        QCOMPARE(seen, windowClass);
+    }
+
+    void doubleClickOnThePasswordOpensTheReveal()
+    {
+        open(sampleVault(u"pw"_s));
+        QString seen;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        QTest::mouseDClick(control<QLineEdit>(u"Text3"_s), Qt::LeftButton);
+        QCOMPARE(seen, u"Vij"_s);
+    }
+
+    void aboutShowsTheCredit()
+    {
+        open(sampleVault(u"pw"_s));
+        MessageLog log;
+        choose(u"mnuAuthor"_s);
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().title, u"Инфо"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Information);
+        QVERIFY(log.last().prompt.contains(u"Ravlen"_s));
+    }
+
+    void everyWayOfClosingPutsTheVaultBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("button") << u"Unloadd"_s;
+        QTest::newRow("menu") << u"mnuExit"_s;
+        QTest::newRow("close box") << u"close"_s;
+    }
+    void everyWayOfClosingPutsTheVaultBack()
+    {
+        QFETCH(QString, way);
+        m_folder->addUser(u"Иван"_s, sampleVault(u"old"_s));
+        open(sampleVault(u"pw"_s));
+        DataPass::get().textPach.setText(m_folder->folder().vaultFile(u"Иван"_s));
+        press(u"Copy2"_s);
+        // Shown but never saved: the vault is made from the work file.
+        DataPass::get().setShownUserName(u"не е записано"_s);
+
+        if (way == u"close"_s)
+            DataPass::get().close();
+        else if (way.startsWith(u"mnu"_s))
+            choose(way);
+        else
+            press(way);
+
+        QVERIFY(!DataPass::isLoaded());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(m_folder->decodeVaultFile(u"Иван"_s), sampleVault(u"pw"_s));
+        QVERIFY(Login::isLoaded());
+        QVERIFY(!Login::get().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_folder->workFileBytes(), TestFolder::marker(u"1"_s), 5000);
+        QVERIFY(!Login::isLoaded());
+    }
+
+    void anUnreadableWorkFileIsNeverWrittenOver()
+    {
+        QString error;
+        QVERIFY(WorkFile::writeMarker(m_folder->folder(), u"1"_s, &error));
+        MessageLog log;
+        EditorSeen seen;
+        answerEditor(&seen, {}, false);
+
+        DataPass::get();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(log.shown().first().prompt.startsWith(u"Данните не могат да бъдат прочетени."_s));
+        QCOMPARE(log.shown().first().icon, MessageBox::Icon::Warning);
+
+        log.clear();
+        press(u"cmdSaveData"_s);
+        QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
+        QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
+    }
+
+    void aSaveThatFailsIsReportedAndLeavesTheWorkFile()
+    {
+        open(sampleVault(u"pw"_s));
+        // A folder in the place of the work file cannot be written over.
+        QVERIFY(QFile::remove(m_folder->folder().workFile()));
+        QVERIFY(QDir().mkdir(m_folder->folder().workFile()));
+        MessageLog log;
+
+        press(u"cmdSaveData"_s);
+
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.startsWith(CannotStore));
+        QVERIFY(log.last().prompt.size() > CannotStore.size());
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY(QFileInfo(m_folder->folder().workFile()).isDir());
+    }
+
+    void theFirstButtonHasTheFocusAndTabFollowsTheLayout()
+    {
+        open(sampleVault(u"pw"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&DataPass::get()));
+        const QStringList expected {u"cmdAdd"_s,
+                                    u"cmdSaveData"_s,
+                                    u"Unloadd"_s,
+                                    u"Copy2"_s,
+                                    u"Copy1"_s,
+                                    u"GoHtml"_s,
+                                    u"Text1"_s,
+                                    u"Text2"_s,
+                                    u"Text3"_s,
+                                    u"cmdAdd"_s};
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, expected);
+    }
+
+    void screenshot()
+    {
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0] = {u"https://mail.example.com"_s, u"ivan.petrov"_s, u"тайна"_s};
+        open(vault);
+        QCOMPARE(DataPass::get().centralWidget()->size(), QSize(332, 239));
+        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+        QVERIFY(DataPass::get().grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/DataPass.png"_s));
+    }
+};
+
+QTEST_MAIN(TestDataPass)
+#include "tst_datapass.moc"
