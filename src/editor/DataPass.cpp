@@ -2,17 +2,12 @@
 #include "ui_DataPass.h"
 
 #include "AddItem.h"
+#include "SettPas.h"
+#include "Vij.h"
 #include "access/Login.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "storage/WorkFile.h"
-
-#if __has_include("SettPas.h")
-#include "SettPas.h"
-#endif
-#if __has_include("Vij.h")
-#include "Vij.h"
-#endif
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -187,9 +182,7 @@ void DataPass::GoHtml_Click()
 
 void DataPass::Text3_DblClick()
 {
-#if __has_include("Vij.h")
     Vij::showModal();
-#endif
 }
 
 void DataPass::mnuAuthor_Click()
@@ -199,9 +192,7 @@ void DataPass::mnuAuthor_Click()
 
 void DataPass::mnuPasswordChange_Click()
 {
-#if __has_include("SettPas.h")
     SettPas::showModal();
-#endif
 }
 
 void DataPass::Unloadd_Click()
