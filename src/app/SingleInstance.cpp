@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -8,16 +9,19 @@ SingleInstance::SingleInstance(const QString& folder)
     : m_path(lockFile(folder))
     , m_lock(m_path)
 {
-    // The lock is never refreshed while the program runs, so an age limit would hand a live lock to a
-    // second copy after a while. Staleness is judged by the holder's process alone: QLockFile takes
-    // over a lock whose process is gone (or is now another program).
+    // The lock is never refreshed while the program runs, so no age may free it: QLockFile judges by age
+    // a lock taken on another computer (a folder shared over the network). A lock whose process on this
+    // computer is gone, or is now another program, is still taken over.
     m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::Result SingleInstance::acquire()
 {
-    if (m_lock.tryLock(0))
+    if (m_lock.tryLock(0)) {
+        // Like every other file of the folder, owner-only.
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return Result::Acquired;
+    }
     return m_lock.error() == QLockFile::LockFailedError ? Result::HeldByOther : Result::Failed;
 }
 
