@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -49,6 +51,21 @@ QString AppFolderChoice::choose(const Places& places, QString* error)
 bool AppFolderChoice::prepareDataFolder(const Places& places, QString* error)
 {
     const AppFolder data(places.dataFolder);
+    QString source;
+    if (!QFileInfo::exists(data.templateVault())) {
+        const auto found = std::find_if(places.templateCandidates.begin(),
+                                        places.templateCandidates.end(),
+                                        [](const QString& candidate) { return QFileInfo(candidate).isFile(); });
+        if (found == places.templateCandidates.end()) {
+            QStringList looked;
+            for (const QString& candidate : places.templateCandidates)
+                looked.append(QDir::toNativeSeparators(QDir::cleanPath(candidate)));
+            *error = u"Не е намерен образецът на трезор MatricaZaFiles.dat. Търсен е в:\n%1"_s.arg(looked.join(u'\n'));
+            return false;
+        }
+        source = *found;
+    }
+
     // Each piece is made only when missing and the template comes last, so a start that was cut
     // short is finished by the next one and nothing a user already has is ever replaced.
     if (!QFileInfo::exists(data.root())) {
@@ -62,18 +79,8 @@ bool AppFolderChoice::prepareDataFolder(const Places& places, QString* error)
     }
     if (!QFileInfo(data.usersFolder()).isDir() && !SafeFile::makePrivateFolder(data.usersFolder(), error))
         return false;
-    if (QFileInfo::exists(data.templateVault()))
+    if (source.isEmpty())
         return true;
-
-    for (const QString& candidate : places.templateCandidates) {
-        if (!QFileInfo(candidate).isFile())
-            continue;
-        QByteArray bytes;
-        return SafeFile::read(candidate, &bytes, error) && SafeFile::write(data.templateVault(), bytes, error);
-    }
-    QStringList looked;
-    for (const QString& candidate : places.templateCandidates)
-        looked.append(QDir::toNativeSeparators(QDir::cleanPath(candidate)));
-    *error = u"Не е намерен образецът на трезор MatricaZaFiles.dat. Търсен е в:\n%1"_s.arg(looked.join(u'\n'));
-    return false;
+    QByteArray bytes;
+    return SafeFile::read(source, &bytes, error) && SafeFile::write(data.templateVault(), bytes, error);
 }
