@@ -1,0 +1,54 @@
+#include "app/AppIcon.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAppIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iconHasEverySize()
+    {
+        const QIcon icon = AppIcon::icon();
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            // Drawn, not blank: the middle of the tile is opaque.
+            QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+        }
+    }
+
+    void loginPictures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("beside the user list") << u":/images/user.png"_s;
+        QTest::newRow("beside the password box") << u":/images/key.png"_s;
+    }
+    void loginPictures()
+    {
+        QFETCH(QString, path);
+        const QPixmap picture(path);
+        QCOMPARE(picture.size(), QSize(32, 32));
+        QString sharp = path;
+        sharp.replace(u".png"_s, u"@2x.png"_s);
+        QCOMPARE(QPixmap(sharp).size(), QSize(64, 64));
+    }
+
+    void noIconShowsNothing()
+    {
+        const QImage image = AppIcon::none().pixmap(QSize(16, 16)).toImage();
+        QVERIFY(!image.isNull());
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    }
+};
+
+QTEST_MAIN(TestAppIcon)
+#include "tst_appicon.moc"
