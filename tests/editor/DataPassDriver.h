@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 // Drives the data window and the entry editor as the user does: by their controls, found by name.
@@ -102,6 +104,31 @@ inline void retype(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     type(box, text);
+}
+
+// The controls of a window whose caption does not fit in the room their style leaves for it.
+inline QStringList clippedCaptions(QWidget* window)
+{
+    QStringList clipped;
+    const auto room = [](const QAbstractButton* button, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(element, &option, button).width();
+    };
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            clipped.append(label->objectName());
+    }
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->fontMetrics().horizontalAdvance(button->text()) > room(button, QStyle::SE_PushButtonContents))
+            clipped.append(button->objectName());
+    }
+    for (const QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (box->fontMetrics().horizontalAdvance(box->text()) > room(box, QStyle::SE_CheckBoxContents))
+            clipped.append(box->objectName());
+    }
+    return clipped;
 }
 
 } // namespace DataPassDriver

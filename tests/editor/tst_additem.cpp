@@ -263,13 +263,19 @@ private slots:
     {
         open(u"тайна"_s);
         bool saved = false;
+        QStringList clipped;
+        QSize size;
         withEditor([&](AddItem* editor) {
+            clipped = clippedCaptions(editor);
+            size = editor->size();
             type(editorBox(editor, u"Text4"_s), u"тайна"_s);
             saved = QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR))
                 && editor->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/AddItem.png"_s);
             editor->reject();
         });
         QVERIFY(saved);
+        QCOMPARE(clipped.join(u","_s), QString());
+        QCOMPARE(size, QSize(389, 225));
     }
 };
 

@@ -514,6 +514,11 @@ private slots:
         vault.slotList[0] = {u"https://mail.example.com"_s, u"ivan.petrov"_s, u"тайна"_s};
         open(vault);
         QCOMPARE(DataPass::get().centralWidget()->size(), QSize(332, 239));
+        // The widest caption the slot label takes.
+        pick(20);
+        QCOMPARE(label4(), u"Данни: 20 / 20"_s);
+        QCOMPARE(clippedCaptions(&DataPass::get()).join(u","_s), QString());
+        pick(1);
         QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
         QVERIFY(DataPass::get().grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/DataPass.png"_s));
     }
