@@ -95,7 +95,7 @@ VaultText sampleVault(const QString& masterPassword)
     vault.masterPassword = masterPassword;
     for (int s = 0; s < VaultText::SlotCount; ++s) {
         const QString n = QString::number(s + 1);
-        vault.slots[s] = {u"site"_s + n, u"user"_s + n, u"pass"_s + n};
+        vault.slotList[s] = {u"site"_s + n, u"user"_s + n, u"pass"_s + n};
     }
     return vault;
 }
