@@ -17,7 +17,6 @@
 #endif
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -173,9 +172,7 @@ bool Login::Open_Click()
     const bool decoded = VaultCodec::decodeFile(path, AppContext::settings().offset, &plain, &error);
     CommonDialog1.FileName.clear();
     if (!decoded) {
-        const QString description = QFileInfo::exists(path) ? u"Файлът на потребителя не може да бъде прочетен"_s
-                                                            : u"Файлът на потребителя не е намерен"_s;
-        MessageBox::show(this, u"Error Opening File"_s, description, MessageBox::Icon::None);
+        MessageBox::show(this, u"Error Opening File"_s, error, MessageBox::Icon::None);
         return false;
     }
     Normal = Cp1251::decode(plain);
@@ -220,9 +217,14 @@ void Login::Command1_Click()
     if (!Open_Click())
         return;
 
+    // The decoded file ends with the un-scrambled line end of each of its lines; they are not a field.
+    QByteArray text = Cp1251::encode(Normal);
+    const QByteArray lineEnd = VaultCodec::unscramble("\r\n"_ba, AppContext::settings().offset);
+    while (text.endsWith(lineEnd))
+        text.chop(lineEnd.size());
     VaultText vault;
     QString error;
-    if (!VaultText::parse(Cp1251::encode(Normal), &vault, &error)) {
+    if (!VaultText::parse(text, &vault, &error)) {
         Normal.clear();
         MessageBox::warning(this, u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s);
         return;

@@ -1,0 +1,195 @@
+#include "GuiTest.h"
+#include "LoginDriver.h"
+#include "TestFolder.h"
+
+#include "access/Login.h"
+#include "app/Appearance.h"
+#include "app/WindowRegistry.h"
+#include "editor/DataPass.h"
+#include "storage/Settings.h"
+#include "storage/VaultCodec.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace LoginDriver;
+
+namespace {
+
+const QString User = u"Иван"_s;
+
+enum class Way { Button, Menu, CloseBox };
+
+void closeDataWindow(Way way)
+{
+    DataPass& window = DataPass::get();
+    switch (way) {
+    case Way::Button:
+        QTest::mouseClick(window.findChild<QPushButton*>(u"Unloadd"_s), Qt::LeftButton);
+        break;
+    case Way::Menu:
+        window.findChild<QAction*>(u"mnuExit"_s)->trigger();
+        break;
+    case Way::CloseBox:
+        window.close();
+        break;
+    }
+}
+
+// Counts every time a login window is shown, to prove the closing sequence never shows one.
+class LoginShowCounter : public QObject
+{
+public:
+    LoginShowCounter() { qApp->installEventFilter(this); }
+    ~LoginShowCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<Login*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestClosing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup() { discardWindows(); }
+
+    void closingPutsTheWorkFileBackAndWipesIt_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::newRow("Затвори button") << Way::Button;
+        QTest::newRow("Затвори menu item") << Way::Menu;
+        QTest::newRow("close box") << Way::CloseBox;
+    }
+
+    void closingPutsTheWorkFileBackAndWipesIt()
+    {
+        QFETCH(Way, way);
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        MessageLog log;
+        logIn(User, u"pw"_s);
+        QVERIFY(DataPass::isLoaded());
+
+        // What the vault file gets is the work file as last written, whatever the window shows.
+        VaultText saved = sampleVault(u"pw"_s);
+        saved.slotList[19] = {u"я.example"_s, u"потребител"_s, u"парола \"я\", с кавички"_s};
+        folder.writeWorkVault(saved);
+        const QByteArray workText = folder.workFileBytes();
+        QSignalSpy ended(&WindowRegistry::instance(), &WindowRegistry::lastWindowUnloaded);
+        LoginShowCounter shows;
+
+        closeDataWindow(way);
+
+        QVERIFY(!DataPass::isLoaded());
+        QVERIFY(Login::isLoaded());
+        QCOMPARE(Login::get().Zap.text(), u"1"_s);
+        QVERIFY(Login::get().Timer1->isActive());
+        QCOMPARE(folder.workFileBytes(), workText); // wiped only when the timer fires
+        QByteArray decoded;
+        QString error;
+        QVERIFY2(VaultCodec::decodeFile(folder.folder().vaultFile(User), Settings::DefaultOffset, &decoded, &error),
+                 qPrintable(error));
+        QCOMPARE(decoded, workText + VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset));
+        QCOMPARE(folder.decodeVaultFile(User), saved);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QCOMPARE(WindowRegistry::instance().count(), 0);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(shows.count, 0);
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+    }
+
+    void failedCloseKeepsTheVaultOpen_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("vault folder removed") << u"no folder"_s;
+        QTest::newRow("vault path is a folder") << u"folder"_s;
+        QTest::newRow("work file missing") << u"no work file"_s;
+        QTest::newRow("work file empty") << u"empty work file"_s;
+    }
+
+    void failedCloseKeepsTheVaultOpen()
+    {
+        QFETCH(QString, fault);
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        MessageLog log;
+        logIn(User, u"pw"_s);
+        QVERIFY(DataPass::isLoaded());
+
+        const QString vaultPath = folder.folder().vaultFile(User);
+        const QString userFolder = folder.folder().userFolder(User);
+        const QString workPath = folder.folder().workFile();
+        if (fault == u"no folder"_s) {
+            QVERIFY(QDir(userFolder).removeRecursively());
+        } else if (fault == u"folder"_s) {
+            QVERIFY(QFile::remove(vaultPath));
+            QVERIFY(QDir().mkdir(vaultPath));
+        } else if (fault == u"no work file"_s) {
+            QVERIFY(QFile::remove(workPath));
+        } else {
+            QFile work(workPath);
+            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        const QFileInfo vaultBefore(vaultPath);
+        const QByteArray vaultBytes = folder.readFile(vaultPath);
+        const bool workExisted = QFile::exists(workPath);
+        const QByteArray workBytes = folder.workFileBytes();
+
+        closeDataWindow(Way::Button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QVERIFY(DataPass::isLoaded());
+        QVERIFY(DataPass::get().isVisible());
+        QVERIFY(!Login::isLoaded()); // no timer is left to wipe the work file
+        const QFileInfo vaultAfter(vaultPath);
+        QCOMPARE(vaultAfter.exists(), vaultBefore.exists());
+        QCOMPARE(vaultAfter.isDir(), vaultBefore.isDir());
+        QCOMPARE(folder.readFile(vaultPath), vaultBytes);
+        QCOMPARE(QFile::exists(workPath), workExisted);
+        QCOMPARE(folder.workFileBytes(), workBytes);
+    }
+
+    void closeSucceedsOnceTheVaultFolderIsBack()
+    {
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        MessageLog log;
+        logIn(User, u"pw"_s);
+        const QString userFolder = folder.folder().userFolder(User);
+        QVERIFY(QDir(userFolder).removeRecursively());
+        closeDataWindow(Way::Button);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(DataPass::isLoaded());
+
+        QVERIFY(QDir().mkdir(userFolder));
+        closeDataWindow(Way::Button);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(!DataPass::isLoaded());
+        QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+    }
+};
+
+QTEST_MAIN(TestClosing)
+#include "tst_closing.moc"

@@ -1,0 +1,221 @@
+#include "GuiTest.h"
+#include "LoginDriver.h"
+#include "TestFolder.h"
+
+#include "access/Login.h"
+#include "app/Appearance.h"
+#include "editor/DataPass.h"
+#include "storage/Settings.h"
+#include "storage/VaultCodec.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace LoginDriver;
+
+namespace {
+
+const QString GarbledVault = u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s;
+
+void writeRawVault(const TestFolder& folder, const QString& name, const QByteArray& content)
+{
+    QDir(folder.folder().usersFolder()).mkpath(name);
+    QFile file(folder.folder().vaultFile(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void verifyRefusedWithoutDataWindow()
+{
+    QVERIFY(!DataPass::isLoaded());
+    QVERIFY(Login::isLoaded());
+    QVERIFY(Login::get().isVisible());
+}
+
+} // namespace
+
+class TestLoginCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup() { discardWindows(); }
+
+    void rightPasswordOpensTheVault_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("latin") << u"secret"_s << u"secret"_s;
+        QTest::newRow("cyrillic with я") << u"Моята парола я"_s << u"Моята парола я"_s;
+        QTest::newRow("empty master password") << QString() << QString();
+        QTest::newRow("typed decomposed й") << u"й"_s << u"и\u0306"_s;
+    }
+
+    void rightPasswordOpensTheVault()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        TestFolder folder;
+        const VaultText vault = sampleVault(stored);
+        folder.addUser(u"Иван"_s, vault);
+        MessageLog log;
+
+        logIn(u"Иван"_s, typed);
+
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+        QVERIFY(!Login::isLoaded());
+        QVERIFY(DataPass::isLoaded());
+        QVERIFY(DataPass::get().isVisible());
+        QCOMPARE(DataPass::get().textPach.text(), folder.folder().vaultFile(u"Иван"_s));
+        QCOMPARE(DataPass::get().txtP.text(), stored);
+        QCOMPARE(folder.workVault(), vault);
+    }
+
+    void enterInThePasswordBoxLogsIn()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        Login::get().show();
+        QTest::keyClick(passwordBox(), Qt::Key_Return);
+        QVERIFY(Login::isLoaded()); // nobody picked yet: "Влез" is disabled
+        pick(u"Иван"_s);
+        typePassword(u"pw"_s);
+        QTest::keyClick(passwordBox(), Qt::Key_Return);
+        QVERIFY(DataPass::isLoaded());
+        QVERIFY(!Login::isLoaded());
+    }
+
+    void wrongPasswordLeavesOnlyTheMarker_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("different") << u"secret"_s << u"guess"_s;
+        QTest::newRow("letter case") << u"Secret"_s << u"secret"_s;
+        QTest::newRow("cyrillic letter case") << u"парола"_s << u"Парола"_s;
+        QTest::newRow("nothing typed") << u"secret"_s << QString();
+        QTest::newRow("typed for an empty password") << QString() << u"x"_s;
+    }
+
+    void wrongPasswordLeavesOnlyTheMarker()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(stored));
+        MessageLog log;
+        QByteArray workFileAtWarning;
+        log.onShown = [&](const MessageBox::Shown&) { workFileAtWarning = folder.workFileBytes(); };
+
+        logIn(u"Иван"_s, typed);
+
+        QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(workFileAtWarning, TestFolder::marker(u"0"_s));
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"0"_s));
+        verifyRefusedWithoutDataWindow();
+        QCOMPARE(userList()->currentText(), u"Иван"_s);
+        QCOMPARE(passwordBox()->text(), typed);
+        QVERIFY(Login::get().Normal.isEmpty());
+    }
+
+    void secondTryAfterAWrongPasswordSucceeds()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"right"_s));
+        MessageLog log;
+        logIn(u"Иван"_s, u"wrong"_s);
+        QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
+        typePassword(u"right"_s);
+        QTest::mouseClick(enterButton(), Qt::LeftButton);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(DataPass::isLoaded());
+        QCOMPARE(folder.workVault(), sampleVault(u"right"_s));
+    }
+
+    void missingVaultFileOpensNothing()
+    {
+        TestFolder folder;
+        folder.writeUserList({QString(), u"Иван"_s});
+        folder.writeWorkVault(sampleVault(u"someone else's"_s));
+        const QByteArray before = folder.workFileBytes();
+        MessageLog log;
+
+        logIn(u"Иван"_s, QString());
+
+        QCOMPARE(log.prompts(), QStringList {u"Error Opening File"_s});
+        QCOMPARE(log.last().icon, MessageBox::Icon::None);
+        QVERIFY(!log.last().title.isEmpty());
+        QCOMPARE(folder.workFileBytes(), before);
+        QVERIFY(Login::get().CommonDialog1.FileName.isEmpty());
+        verifyRefusedWithoutDataWindow();
+    }
+
+    // A failed decode must not fall back on what an earlier attempt decoded: that would open the
+    // first user's vault under the second user's name.
+    void earlierDecodeIsNeverReused()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"ivan"_s));
+        folder.writeUserList({QString(), u"Иван"_s, u"Мария"_s});
+        MessageLog log;
+
+        logIn(u"Иван"_s, u"guess"_s);
+        pick(u"Мария"_s);
+        typePassword(u"ivan"_s);
+        QTest::mouseClick(enterButton(), Qt::LeftButton);
+
+        QCOMPARE(log.prompts(), (QStringList {u"Грешна парола"_s, u"Error Opening File"_s}));
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"0"_s));
+        verifyRefusedWithoutDataWindow();
+    }
+
+    void incompleteVaultIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("typed");
+        const auto encoded
+            = [](const QByteArray& plain) { return VaultCodec::encodeFileContent(plain, Settings::DefaultOffset); };
+        QTest::newRow("three fields") << encoded("\"pw\"\r\n\"site\"\r\n\"user\"\r\n"_ba) << u"pw"_s;
+        QTest::newRow("sixty fields") << encoded(QByteArray("\"\"\r\n").repeated(60)) << QString();
+        QTest::newRow("one empty line") << encoded(QByteArray()) << QString();
+        QTest::newRow("empty file") << QByteArray() << QString();
+    }
+
+    void incompleteVaultIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, typed);
+        TestFolder folder;
+        folder.writeUserList({QString(), u"Иван"_s});
+        writeRawVault(folder, u"Иван"_s, file);
+        MessageLog log;
+
+        logIn(u"Иван"_s, typed);
+
+        QCOMPARE(log.prompts(), QStringList {GarbledVault});
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY(!QFile::exists(folder.folder().workFile()));
+        verifyRefusedWithoutDataWindow();
+    }
+
+    void unwritableWorkFileStopsTheLogin()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        QVERIFY(QDir(folder.path()).mkdir(u"Data1.dat"_s));
+        MessageLog log;
+
+        logIn(u"Иван"_s, u"pw"_s);
+
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY(log.last().prompt.startsWith(u"Работният файл не може да бъде записан."_s));
+        verifyRefusedWithoutDataWindow();
+    }
+};
+
+QTEST_MAIN(TestLoginCheck)
+#include "tst_logincheck.moc"
