@@ -1,6 +1,7 @@
 #include "Login.h"
 #include "ui_Login.h"
 
+#include "access/NewUser.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "editor/DataPass.h"
@@ -10,11 +11,6 @@
 #include "storage/VaultCodec.h"
 #include "storage/VaultText.h"
 #include "storage/WorkFile.h"
-
-#if __has_include("access/NewUser.h")
-#include "access/NewUser.h"
-#define RAVLEN_HAVE_NEW_USER 1
-#endif
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -144,9 +140,7 @@ void Login::Check1_Click()
 
 void Login::NewUsers_Click()
 {
-#ifdef RAVLEN_HAVE_NEW_USER
     NewUser::showModal();
-#endif
 }
 
 void Login::Command2_Click()

@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 
 #include "access/Login.h"
+#include "access/NewUser.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
@@ -196,6 +197,21 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(login.userNames(), QStringList {QString()});
         QCOMPARE(login.Ind.text(), QString());
+    }
+
+    void newButtonOpensTheNewUserWindowModally()
+    {
+        TestFolder folder;
+        Login::get().show();
+        bool seen = false;
+        whenModal<NewUser>([&](NewUser* window) {
+            seen = true;
+            window->reject();
+        });
+        QTest::mouseClick(button(u"NewUsers"_s), Qt::LeftButton);
+        QVERIFY(seen);
+        QVERIFY(!NewUser::isLoaded());
+        QVERIFY(Login::isLoaded());
     }
 
     void screenshot()
