@@ -270,10 +270,8 @@ void Login::Zap_Change()
         failClosing(u"Работният файл е празен, затова файлът на потребителя е оставен непроменен."_s);
         return;
     }
-    if (!Save_Click(&error)) {
+    if (!Save_Click(&error))
         failClosing(withReason(u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s, error));
-        return;
-    }
 }
 
 void Login::failClosing(const QString& reason)

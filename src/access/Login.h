@@ -41,7 +41,8 @@ public:
     bool Open_n_Click(QString* error = nullptr); // load the work file into Crypt
     bool SaveN_Click(QString* error = nullptr); // print Normal into the work file
 
-    // Used by the new-user window: appends the name, counts it and saves the user list.
+    // Used by the new-user window: appends the name (not selected), counts it and saves the user list.
+    // When the list cannot be saved, the name and the count are taken back and the reason is given.
     bool appendUser(const QString& name, QString* error);
     QStringList userNames() const;
 
