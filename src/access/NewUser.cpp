@@ -7,9 +7,6 @@
 #include "storage/Cp1251.h"
 #include "storage/UserAccount.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 using namespace Qt::StringLiterals;
 using UserAccount::NameProblem;
 
@@ -51,8 +48,6 @@ NewUser::NewUser()
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(m_ui->Text1, &QLineEdit::textChanged, this, &NewUser::Text1_Change);
     connect(m_ui->Command1, &QPushButton::clicked, this, &NewUser::Command1_Click);

@@ -7,8 +7,6 @@
 #include "storage/Cp1251.h"
 #include "storage/WorkFile.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -19,8 +17,6 @@ SettPas::SettPas()
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(m_ui->Check1, &QCheckBox::toggled, this, &SettPas::Check1_Click);
     connect(m_ui->Command1, &QPushButton::clicked, this, &SettPas::Command1_Click);

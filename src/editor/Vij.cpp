@@ -4,9 +4,7 @@
 #include "DataPass.h"
 #include "app/PlatformServices.h"
 
-#include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +18,6 @@ Vij::Vij()
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     setWindowIcon(QIcon(blank));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &Vij::Command1_Click);
 }
