@@ -43,10 +43,16 @@ bool write(const QString& path, const QByteArray& data, QString* error)
         file.cancelWriting();
         return false;
     }
-    if (file.write(data) != data.size()) {
-        setError(error, cannotWrite(path, file.errorString()));
-        file.cancelWriting();
-        return false;
+    // A write that stops short (a full disk, a file size limit) sets no error; writing the rest
+    // again then fails with the system's reason, which is what the user is told.
+    for (qsizetype done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        if (written <= 0) {
+            setError(error, cannotWrite(path, file.errorString()));
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
     }
     if (!file.commit()) {
         setError(error, cannotWrite(path, file.errorString()));

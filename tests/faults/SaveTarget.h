@@ -1,0 +1,41 @@
+#pragma once
+
+#include "storage/AppFolder.h"
+
+#include <QByteArray>
+#include <QString>
+
+// One of the files the program replaces or creates, set up with its old content, and the save that
+// should make it wholly new. The fault suites make that save fail in real ways and check that the file
+// is then exactly as it was, and that the save succeeds once the fault is gone.
+class SaveTarget
+{
+public:
+    enum Kind { Vault, UserList, WorkFile, NewUserCopy };
+
+    SaveTarget(Kind kind, const AppFolder& folder, qsizetype newSize);
+
+    // Writes the old state into the folder; false (with a test failure) if it cannot.
+    bool prepare();
+    // Runs the program's own save; false with an error text when it fails.
+    bool save(QString* error) const;
+
+    // The file the save writes, its content before and the content it should have after.
+    QString path() const;
+    const QByteArray& oldBytes() const { return m_old; }
+    const QByteArray& newBytes() const { return m_new; }
+    // The bytes now in path(), or a null array when there is no such file.
+    QByteArray currentBytes() const;
+    // For the new-user copy: the state before is "no folder for the user at all".
+    bool isCreation() const { return m_kind == NewUserCopy; }
+    bool leftNothing() const;
+
+    static QString name(Kind kind);
+
+private:
+    Kind m_kind;
+    AppFolder m_folder;
+    QByteArray m_old;
+    QByteArray m_new;
+    QByteArray m_newPlain;
+};

@@ -1,0 +1,243 @@
+// Saves that really fail part way: a full disk, a file size limit, a rename that the system refuses and
+// a missing folder. Each file is afterwards as it was, byte for byte, or wholly new, and a failure is
+// reported with a reason.
+#include "SaveTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(SaveTarget::Kind)
+
+namespace {
+
+constexpr qsizetype NewSize = 100 * 1024;
+
+// A small tmpfs of the test's own, so that "disk full" is a real ENOSPC. Needs mount rights (root).
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& path, const char* size)
+        : m_path(QFile::encodeName(path))
+    {
+        const QByteArray options = "size="_ba + size + ",mode=0700";
+        if (::mount("ravlen-test", m_path.constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+        else
+            m_why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    const QString& why() const { return m_why; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+// Writes beyond the limit fail with EFBIG for every user, root included.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
+};
+
+void fillDiskLeaving(const QString& folder, qsizetype room)
+{
+    struct statvfs fs
+    {
+    };
+    QCOMPARE(::statvfs(QFile::encodeName(folder).constData(), &fs), 0);
+    const qsizetype free = qsizetype(fs.f_bavail) * qsizetype(fs.f_frsize);
+    QVERIFY2(free > room, "the small disk is too small for the test");
+    QFile ballast(folder + u"/ballast"_s);
+    QVERIFY(ballast.open(QIODevice::WriteOnly));
+    QCOMPARE(ballast.write(QByteArray(free - room, 'b')), free - room);
+    QVERIFY(ballast.flush());
+}
+
+// The user is told the system's reason, not just that the save failed.
+void checkUnchangedAndReported(const SaveTarget& target, bool saved, const QString& error, int reason)
+{
+    QVERIFY2(!saved, "the save reported success");
+    const QString because = QString::fromLocal8Bit(std::strerror(reason));
+    QVERIFY2(error.contains(because), qPrintable(error + u" lacks: "_s + because));
+    if (target.isCreation())
+        QVERIFY2(target.currentBytes().isNull(), "a half-made copy is left");
+    else
+        QCOMPARE(target.currentBytes(), target.oldBytes());
+    QVERIFY2(target.leftNothing(), "a temporary file or folder is left behind");
+}
+
+void checkWhollyNew(const SaveTarget& target)
+{
+    QString error;
+    QVERIFY2(target.save(&error), qPrintable(error));
+    QCOMPARE(target.currentBytes(), target.newBytes());
+    QVERIFY(target.leftNothing() || target.isCreation());
+}
+
+void addTargets(std::initializer_list<SaveTarget::Kind> kinds)
+{
+    QTest::addColumn<SaveTarget::Kind>("kind");
+    for (const SaveTarget::Kind kind : kinds)
+        QTest::newRow(qPrintable(SaveTarget::name(kind))) << kind;
+}
+
+} // namespace
+
+class TestFailedSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void diskFull_data();
+    void diskFull();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void renameRefused_data();
+    void renameRefused();
+    void missingFolder_data();
+    void missingFolder();
+};
+
+void TestFailedSave::diskFull_data()
+{
+    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+}
+
+void TestFailedSave::diskFull()
+{
+    QFETCH(SaveTarget::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SmallDisk disk(dir.path(), "512k");
+    if (!disk.isMounted())
+        QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
+    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    QVERIFY(target.prepare());
+    fillDiskLeaving(dir.path(), target.newBytes().size() / 2);
+
+    QString error;
+    const bool saved = target.save(&error);
+    checkUnchangedAndReported(target, saved, error, ENOSPC);
+
+    QVERIFY(QFile::remove(dir.filePath(u"ballast"_s)));
+    checkWhollyNew(target);
+}
+
+void TestFailedSave::fileSizeLimit_data()
+{
+    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+}
+
+void TestFailedSave::fileSizeLimit()
+{
+    QFETCH(SaveTarget::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    QVERIFY(target.prepare());
+
+    QString error;
+    bool saved = false;
+    {
+        const FileSizeLimit limit(rlim_t(target.newBytes().size() / 2));
+        saved = target.save(&error);
+    }
+    checkUnchangedAndReported(target, saved, error, EFBIG);
+    checkWhollyNew(target);
+}
+
+void TestFailedSave::renameRefused_data()
+{
+    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile});
+}
+
+void TestFailedSave::renameRefused()
+{
+    // A file bound over the target is a mount point: renaming onto it fails with EBUSY, after the
+    // new content has been written in full beside it.
+    QFETCH(SaveTarget::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    QVERIFY(target.prepare());
+    const QString decoy = dir.filePath(u"decoy"_s);
+    {
+        QFile file(decoy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("decoy");
+    }
+    const QByteArray targetPath = QFile::encodeName(target.path());
+    if (::mount(QFile::encodeName(decoy).constData(), targetPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP(qPrintable(u"cannot bind-mount here: "_s + QString::fromLocal8Bit(std::strerror(errno))));
+    QString error;
+    const bool saved = target.save(&error);
+    QCOMPARE(::umount2(targetPath.constData(), MNT_DETACH), 0);
+    QVERIFY(QFile::remove(decoy));
+
+    checkUnchangedAndReported(target, saved, error, EBUSY);
+    checkWhollyNew(target);
+}
+
+void TestFailedSave::missingFolder_data()
+{
+    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+}
+
+void TestFailedSave::missingFolder()
+{
+    // The folder the file belongs in went away after the old file was written (a user's folder
+    // removed, the Users folder or the whole data folder gone): nothing may be made in its place.
+    QFETCH(SaveTarget::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.filePath(u"app"_s);
+    QVERIFY(QDir().mkdir(root));
+    SaveTarget target(kind, AppFolder(root), 1000);
+    QVERIFY(target.prepare());
+    const QString gone
+        = kind == SaveTarget::NewUserCopy ? AppFolder(root).usersFolder() : QFileInfo(target.path()).absolutePath();
+    QVERIFY(QDir(gone).removeRecursively());
+
+    QString error;
+    QVERIFY(!target.save(&error));
+    QVERIFY2(!error.trimmed().isEmpty(), "the failure carries no reason");
+    QVERIFY2(!QFileInfo::exists(gone), "the save made the missing folder");
+}
+
+QTEST_GUILESS_MAIN(TestFailedSave)
+#include "tst_failedsave.moc"

@@ -1,0 +1,99 @@
+// A process saving a vault is killed (SIGKILL) at random points, again and again. After every kill the
+// file must decode to the vault before or the vault after the save in progress, never to anything else.
+#include "KillTrialVaults.h"
+
+#include "storage/AppFolder.h"
+#include "storage/Settings.h"
+#include "storage/VaultCodec.h"
+#include "storage/WorkFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+class TestKilledWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhileSaving_data();
+    void killedWhileSaving();
+};
+
+void TestKilledWriter::killedWhileSaving_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("trials");
+    QTest::newRow("vault file") << u"vault"_s << 200;
+    QTest::newRow("work file") << u"work"_s << 100;
+}
+
+void TestKilledWriter::killedWhileSaving()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, trials);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const AppFolder folder(dir.path());
+    const bool vaultFile = mode == u"vault"_s;
+    const QString path = vaultFile ? dir.filePath(u"Ivan.Dat"_s) : folder.workFile();
+    const QString pathArgument = vaultFile ? path : dir.path();
+    const VaultText vaults[2] = {KillTrialVaults::vault(0), KillTrialVaults::vault(1)};
+
+    QString error;
+    QVERIFY2(vaultFile ? VaultCodec::encodeFile(path, vaults[0].serialize(), Settings::DefaultOffset, &error)
+                       : WorkFile::writeVault(folder, vaults[0], &error),
+             qPrintable(error));
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    const QString context = u"seed %1, trial %2"_s.arg(seed);
+    int seen[2] = {0, 0};
+    for (int trial = 0; trial < trials; ++trial) {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QStringLiteral(VAULT_WRITER), {mode, pathArgument});
+        QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+        QVERIFY2(writer.waitForReadyRead(10000), qPrintable(context.arg(trial)));
+        // One save of these vaults takes a few milliseconds; the delays reach over several saves.
+        QThread::usleep(random.bounded(20000));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+        VaultText found;
+        if (vaultFile) {
+            QByteArray plain;
+            QVERIFY2(VaultCodec::decodeFile(path, Settings::DefaultOffset, &plain, &error), qPrintable(error));
+            const QByteArray lineEnd = VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset);
+            QVERIFY2(plain == vaults[0].serialize() + lineEnd || plain == vaults[1].serialize() + lineEnd,
+                     qPrintable(context.arg(trial)));
+            QVERIFY(VaultText::parse(plain, &found, &error));
+        } else {
+            QByteArray text;
+            QVERIFY2(WorkFile::readText(folder, &text, &error), qPrintable(error));
+            QVERIFY2(text == vaults[0].serialize() || text == vaults[1].serialize(), qPrintable(context.arg(trial)));
+            QVERIFY(VaultText::parse(text, &found, &error));
+        }
+        ++seen[found == vaults[1] ? 1 : 0];
+
+        // A kill between creating and renaming the temporary file leaves it behind; it never
+        // takes the vault's name, and clearing it keeps the folder small.
+        const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& entry : entries) {
+            if (entry != QFileInfo(path).fileName())
+                QFile::remove(dir.filePath(entry));
+        }
+    }
+    // Kills landed both before and after a save completed, so the trials did reach the writes.
+    QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(u"seed %1: old %2, new %3"_s.arg(seed).arg(seen[0]).arg(seen[1])));
+}
+
+QTEST_GUILESS_MAIN(TestKilledWriter)
+#include "tst_killedwriter.moc"
