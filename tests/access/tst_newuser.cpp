@@ -5,6 +5,8 @@
 #include "access/Login.h"
 #include "access/NewUser.h"
 #include "app/Appearance.h"
+#include "editor/AddItem.h"
+#include "editor/DataPass.h"
 #include "storage/TextFile.h"
 #include "storage/UserList.h"
 
@@ -300,6 +302,27 @@ private slots:
         QCOMPARE(usersFolderEntries(folder), QStringList());
         QVERIFY(!QFile::exists(folder.folder().userListFile()));
         QVERIFY(Login::isLoaded());
+    }
+
+    void newUserLogsInWithTheTemplatePassword()
+    {
+        TestFolder folder;
+        folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
+        MessageLog log;
+        newUser([](NewUser* window) {
+            typeText(nameBox(window), u"Нов Потребител"_s);
+            QTest::mouseClick(okButton(window), Qt::LeftButton);
+        });
+        QVERIFY(Login::isLoaded());
+
+        // The template's slot 1 has no location, so the entry editor comes first; leave it.
+        whenModal<AddItem>([](AddItem* editor) { editor->reject(); });
+        logIn(u"Нов Потребител"_s, QString());
+
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+        QVERIFY(DataPass::isLoaded());
+        QCOMPARE(DataPass::get().txtP.text(), QString());
+        QCOMPARE(folder.workVault(), VaultText {});
     }
 
     void screenshot()

@@ -1,6 +1,8 @@
+#include "../access/LoginDriver.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 
+#include "access/Login.h"
 #include "app/Appearance.h"
 #include "editor/DataPass.h"
 #include "editor/SettPas.h"
@@ -297,6 +299,29 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(DataPass::get().txtP.text(), u"new"_s);
         QCOMPARE(folder.workVault().masterPassword, u"new"_s);
+    }
+
+    void nextLoginAsksForTheNewPassword()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        MessageLog log;
+        LoginDriver::logIn(u"Иван"_s, u"pw"_s);
+        QVERIFY(DataPass::isLoaded());
+        changePassword([](SettPas* window) {
+            type(window, u"pw"_s, u"Нова"_s, u"Нова"_s);
+            QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
+        });
+        QTest::mouseClick(DataPass::get().findChild<QPushButton*>(u"Unloadd"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QCOMPARE(folder.decodeVaultFile(u"Иван"_s).masterPassword, u"Нова"_s);
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+
+        LoginDriver::logIn(u"Иван"_s, u"pw"_s);
+        QVERIFY(!DataPass::isLoaded());
+        QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
+        LoginDriver::logIn(u"Иван"_s, u"Нова"_s);
+        QVERIFY(DataPass::isLoaded());
     }
 
     void screenshot()
