@@ -1,83 +1,21 @@
-#include "GuiTest.h"
-#include "LoginDriver.h"
-#include "TestFolder.h"
+#include "NewUserDriver.h"
 
-#include "access/Login.h"
-#include "access/NewUser.h"
 #include "app/Appearance.h"
 #include "editor/AddItem.h"
 #include "editor/DataPass.h"
-#include "storage/TextFile.h"
 #include "storage/UserList.h"
-
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
+using namespace NewUserDriver;
 
 namespace {
-
-QLineEdit* nameBox(QWidget* window)
-{
-    return window->findChild<QLineEdit*>(u"Text1"_s);
-}
-QPushButton* okButton(QWidget* window)
-{
-    return window->findChild<QPushButton*>(u"Command1"_s);
-}
-QPushButton* cancelButton(QWidget* window)
-{
-    return window->findChild<QPushButton*>(u"Command2"_s);
-}
-
-// Presses "Нов" in the login window and lets fn work the new-user window.
-void newUser(std::function<void(NewUser*)> fn)
-{
-    whenModal<NewUser>([fn = std::move(fn)](NewUser* window) {
-        // A failing check returns early; the window must close all the same.
-        const auto closer = qScopeGuard([] {
-            if (NewUser::isLoaded())
-                NewUser::loaded()->unload();
-        });
-        fn(window);
-    });
-    Login::get().show();
-    QTest::mouseClick(button(u"NewUsers"_s), Qt::LeftButton);
-    QVERIFY(!NewUser::isLoaded());
-}
 
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray listFile(const QString& count, const QStringList& entries)
-{
-    FieldWriter writer;
-    writer.writeField(count);
-    for (const QString& entry : entries)
-        writer.writeField(entry);
-    writer.writeField(QString());
-    return writer.data();
-}
-
-QStringList usersFolderEntries(const TestFolder& folder)
-{
-    QStringList entries
-        = QDir(folder.folder().usersFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    entries.sort();
-    return entries;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
 }
 
 } // namespace
@@ -191,117 +129,6 @@ private slots:
         // Read back as the next start reads it.
         const UserList reread = UserList::read(folder.folder().userListFile());
         QCOMPARE(reread.names, entries);
-    }
-
-    void refusedName_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("only spaces") << u"   "_s;
-        QTest::newRow("slash") << u"a/b"_s;
-        QTest::newRow("backslash") << u"a\\b"_s;
-        QTest::newRow("climbing out") << u"../Петър"_s;
-        QTest::newRow("dot") << u"."_s;
-        QTest::newRow("dot dot") << u".."_s;
-        QTest::newRow("tab") << u"a\tb"_s;
-        QTest::newRow("double quote") << u"a\"b"_s;
-        QTest::newRow("colon") << u"c:x"_s;
-        QTest::newRow("outside Windows-1251") << u"李"_s;
-        QTest::newRow("existing user") << u"Петър"_s;
-        QTest::newRow("existing folder") << u"stray"_s;
-    }
-
-    void refusedName()
-    {
-        QFETCH(QString, name);
-        TestFolder folder;
-        folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
-        QVERIFY(QDir(folder.folder().usersFolder()).mkdir(u"stray"_s));
-        const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(u"Петър"_s));
-        const QByteArray listBefore = folder.readFile(folder.folder().userListFile());
-        const QStringList rootBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        MessageLog log;
-
-        newUser([&](NewUser* window) {
-            // Typed as text can hold it: a tab would move the focus instead.
-            nameBox(window)->setText(name);
-            QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
-            QTest::mouseClick(cancelButton(window), Qt::LeftButton);
-        });
-
-        QCOMPARE(log.shown().size(), 1);
-        QVERIFY(!log.last().prompt.isEmpty());
-        QCOMPARE(log.last().title, u"Ravlen"_s);
-        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QCOMPARE(usersFolderEntries(folder), sorted({u"stray"_s, u"Петър"_s}));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
-        QCOMPARE(folder.readFile(folder.folder().vaultFile(u"Петър"_s)), vaultBefore);
-        QCOMPARE(folder.readFile(folder.folder().userListFile()), listBefore);
-        QCOMPARE(LoginDriver::entries(), (QStringList {QString(), u"Петър"_s}));
-    }
-
-    void missingTemplateLeavesNothing()
-    {
-        TestFolder folder;
-        QVERIFY(QFile::remove(folder.folder().templateVault()));
-        MessageLog log;
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
-            QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
-            window->reject();
-        });
-        QCOMPARE(log.shown().size(), 1);
-        QVERIFY(log.last().prompt.contains(u"MatricaZaFiles.dat"_s));
-        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QCOMPARE(usersFolderEntries(folder), QStringList());
-        QVERIFY(!QFile::exists(folder.folder().userListFile()));
-        QCOMPARE(LoginDriver::entries(), QStringList {QString()});
-    }
-
-    void unwritableListLeavesNothing()
-    {
-        TestFolder folder;
-        // A folder where the list file belongs: it reads as a missing list and cannot be written.
-        QVERIFY(QDir().mkdir(folder.folder().userListFile()));
-        MessageLog log;
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
-            QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
-            window->reject();
-        });
-        QCOMPARE(log.shown().size(), 1);
-        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QCOMPARE(usersFolderEntries(folder), QStringList());
-        QCOMPARE(LoginDriver::entries(), QStringList {QString()});
-        QCOMPARE(Login::get().Ind.text(), QString());
-    }
-
-    void cancelCreatesNothing_data()
-    {
-        QTest::addColumn<int>("way");
-        QTest::newRow("Отказ") << 0;
-        QTest::newRow("close box") << 1;
-        QTest::newRow("Esc") << 2;
-    }
-
-    void cancelCreatesNothing()
-    {
-        QFETCH(int, way);
-        TestFolder folder;
-        newUser([way](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
-            if (way == 0)
-                QTest::mouseClick(cancelButton(window), Qt::LeftButton);
-            else if (way == 1)
-                window->close();
-            else
-                QTest::keyClick(nameBox(window), Qt::Key_Escape);
-        });
-        QCOMPARE(usersFolderEntries(folder), QStringList());
-        QVERIFY(!QFile::exists(folder.folder().userListFile()));
-        QVERIFY(Login::isLoaded());
     }
 
     void newUserLogsInWithTheTemplatePassword()

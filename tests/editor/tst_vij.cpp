@@ -1,3 +1,4 @@
+#include "../access/LoginDriver.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 
@@ -14,13 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Types text as a keyboard would, any alphabet; QTest::keyClicks takes Latin-1 only.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 QLineEdit* passwordBox(QWidget* vij)
 {
@@ -43,7 +37,7 @@ void openVault(TestFolder& folder, const VaultText& vault)
 void revealWith(const QString& typed)
 {
     whenModal<Vij>([typed](Vij* vij) {
-        typeText(passwordBox(vij), typed);
+        LoginDriver::typeText(passwordBox(vij), typed);
         QTest::mouseClick(okButton(vij), Qt::LeftButton);
     });
     QTest::mouseDClick(DataPass::get().findChild<QLineEdit*>(u"Text3"_s), Qt::LeftButton);
@@ -146,7 +140,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         MessageLog log;
         whenModal<Vij>([](Vij* vij) {
-            typeText(passwordBox(vij), u"pw"_s);
+            LoginDriver::typeText(passwordBox(vij), u"pw"_s);
             QTest::keyClick(passwordBox(vij), Qt::Key_Return);
         });
         Vij::showModal();
@@ -168,7 +162,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         MessageLog log;
         whenModal<Vij>([escape](Vij* vij) {
-            typeText(passwordBox(vij), u"pw"_s);
+            LoginDriver::typeText(passwordBox(vij), u"pw"_s);
             if (escape)
                 QTest::keyClick(passwordBox(vij), Qt::Key_Escape);
             else
@@ -186,7 +180,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         Vij& vij = Vij::get();
         vij.show();
-        typeText(passwordBox(&vij), u"pw"_s);
+        LoginDriver::typeText(passwordBox(&vij), u"pw"_s);
         QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
         QVERIFY(vij.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/Vij.png"_s));
         vij.unload();

@@ -1,0 +1,130 @@
+#include "NewUserDriver.h"
+
+#include "app/Appearance.h"
+
+using namespace Qt::StringLiterals;
+using namespace LoginDriver;
+using namespace NewUserDriver;
+
+class TestNewUserRefusals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup() { discardWindows(); }
+
+    void refusedName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("only spaces") << u"   "_s;
+        QTest::newRow("slash") << u"a/b"_s;
+        QTest::newRow("backslash") << u"a\\b"_s;
+        QTest::newRow("climbing out") << u"../Петър"_s;
+        QTest::newRow("dot") << u"."_s;
+        QTest::newRow("dot dot") << u".."_s;
+        QTest::newRow("tab") << u"a\tb"_s;
+        QTest::newRow("double quote") << u"a\"b"_s;
+        QTest::newRow("colon") << u"c:x"_s;
+        QTest::newRow("outside Windows-1251") << u"李"_s;
+        QTest::newRow("existing user") << u"Петър"_s;
+        QTest::newRow("existing folder") << u"stray"_s;
+    }
+
+    void refusedName()
+    {
+        QFETCH(QString, name);
+        TestFolder folder;
+        folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
+        QVERIFY(QDir(folder.folder().usersFolder()).mkdir(u"stray"_s));
+        const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(u"Петър"_s));
+        const QByteArray listBefore = folder.readFile(folder.folder().userListFile());
+        const QStringList rootBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        MessageLog log;
+
+        newUser([&](NewUser* window) {
+            // Typed as text can hold it: a tab would move the focus instead.
+            nameBox(window)->setText(name);
+            QTest::mouseClick(okButton(window), Qt::LeftButton);
+            QVERIFY(NewUser::isLoaded());
+            QTest::mouseClick(cancelButton(window), Qt::LeftButton);
+        });
+
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(!log.last().prompt.isEmpty());
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(usersFolderEntries(folder), sorted({u"stray"_s, u"Петър"_s}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(u"Петър"_s)), vaultBefore);
+        QCOMPARE(folder.readFile(folder.folder().userListFile()), listBefore);
+        QCOMPARE(LoginDriver::entries(), (QStringList {QString(), u"Петър"_s}));
+    }
+
+    void missingTemplateLeavesNothing()
+    {
+        TestFolder folder;
+        QVERIFY(QFile::remove(folder.folder().templateVault()));
+        MessageLog log;
+        newUser([](NewUser* window) {
+            typeText(nameBox(window), u"ivan"_s);
+            QTest::mouseClick(okButton(window), Qt::LeftButton);
+            QVERIFY(NewUser::isLoaded());
+            window->reject();
+        });
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.contains(u"MatricaZaFiles.dat"_s));
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(usersFolderEntries(folder), QStringList());
+        QVERIFY(!QFile::exists(folder.folder().userListFile()));
+        QCOMPARE(LoginDriver::entries(), QStringList {QString()});
+    }
+
+    void unwritableListLeavesNothing()
+    {
+        TestFolder folder;
+        // A folder where the list file belongs: it reads as a missing list and cannot be written.
+        QVERIFY(QDir().mkdir(folder.folder().userListFile()));
+        MessageLog log;
+        newUser([](NewUser* window) {
+            typeText(nameBox(window), u"ivan"_s);
+            QTest::mouseClick(okButton(window), Qt::LeftButton);
+            QVERIFY(NewUser::isLoaded());
+            window->reject();
+        });
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(usersFolderEntries(folder), QStringList());
+        QCOMPARE(LoginDriver::entries(), QStringList {QString()});
+        QCOMPARE(Login::get().Ind.text(), QString());
+    }
+
+    void cancelCreatesNothing_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Отказ") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Esc") << 2;
+    }
+
+    void cancelCreatesNothing()
+    {
+        QFETCH(int, way);
+        TestFolder folder;
+        newUser([way](NewUser* window) {
+            typeText(nameBox(window), u"ivan"_s);
+            if (way == 0)
+                QTest::mouseClick(cancelButton(window), Qt::LeftButton);
+            else if (way == 1)
+                window->close();
+            else
+                QTest::keyClick(nameBox(window), Qt::Key_Escape);
+        });
+        QCOMPARE(usersFolderEntries(folder), QStringList());
+        QVERIFY(!QFile::exists(folder.folder().userListFile()));
+        QVERIFY(Login::isLoaded());
+    }
+};
+
+QTEST_MAIN(TestNewUserRefusals)
+#include "tst_newuser_refusals.moc"

@@ -1,0 +1,128 @@
+#include "SettPasDriver.h"
+
+#include "app/Appearance.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using namespace SettPasDriver;
+
+namespace {
+
+const QString WrongPassword = u"Въведи правилно паролата!"_s;
+
+} // namespace
+
+class TestSettPasRefusals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup() { discardWindows(); }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("wrong current") << u"pW"_s << u"new"_s << u"new"_s << WrongPassword;
+        QTest::newRow("empty current") << QString() << u"new"_s << u"new"_s << WrongPassword;
+        QTest::newRow("mismatched repetition") << u"pw"_s << u"new"_s << u"New"_s << WrongPassword;
+        QTest::newRow("repetition missing") << u"pw"_s << u"new"_s << QString() << WrongPassword;
+        QTest::newRow("cannot be stored")
+            << u"pw"_s << u"日本"_s << u"日本"_s
+            << u"Новата парола съдържа знак, който не може да бъде записан. "
+               u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s;
+    }
+
+    void refused()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, fresh);
+        QFETCH(QString, again);
+        QFETCH(QString, warning);
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        const QByteArray before = folder.workFileBytes();
+        MessageLog log;
+        changePassword([&](SettPas* window) {
+            type(window, current, fresh, again);
+            QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
+            QVERIFY(SettPas::isLoaded());
+            QVERIFY(window->isVisible());
+            QCOMPARE(box(window, u"Text1"_s)->text(), current);
+            QCOMPARE(box(window, u"Text2"_s)->text(), fresh);
+            QCOMPARE(box(window, u"Text3"_s)->text(), again);
+            QTest::mouseClick(button(window, u"Command2"_s), Qt::LeftButton);
+        });
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().prompt, warning);
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(DataPass::get().txtP.text(), u"pw"_s);
+        QCOMPARE(folder.workFileBytes(), before);
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Отказ") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Esc") << 2;
+    }
+
+    void cancelChangesNothing()
+    {
+        QFETCH(int, way);
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        const QByteArray before = folder.workFileBytes();
+        MessageLog log;
+        changePassword([way](SettPas* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            if (way == 0)
+                QTest::mouseClick(button(window, u"Command2"_s), Qt::LeftButton);
+            else if (way == 1)
+                window->close();
+            else
+                QTest::keyClick(box(window, u"Text3"_s), Qt::Key_Escape);
+        });
+        QVERIFY(log.isEmpty());
+        QCOMPARE(DataPass::get().txtP.text(), u"pw"_s);
+        QCOMPARE(folder.workFileBytes(), before);
+    }
+
+    void failedWriteKeepsTheOldPassword()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        // A folder where the work file was: every rewrite fails, whoever runs the test.
+        const QString work = folder.folder().workFile();
+        QVERIFY(QFile::rename(work, work + u".kept"_s));
+        QVERIFY(QDir().mkdir(work));
+        MessageLog log;
+        changePassword([&](SettPas* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
+            // The data window said why; the change window stays for another try.
+            QCOMPARE(log.shown().size(), 1);
+            QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+            QVERIFY(SettPas::isLoaded());
+            QCOMPARE(window->txtP.text(), u"pw"_s);
+            QCOMPARE(DataPass::get().txtP.text(), u"pw"_s);
+
+            // Once the file can be written again, the same change goes through.
+            QVERIFY(QDir().rmdir(work));
+            QVERIFY(QFile::rename(work + u".kept"_s, work));
+            QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
+        });
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(DataPass::get().txtP.text(), u"new"_s);
+        QCOMPARE(folder.workVault().masterPassword, u"new"_s);
+    }
+};
+
+QTEST_MAIN(TestSettPasRefusals)
+#include "tst_settpas_refusals.moc"
