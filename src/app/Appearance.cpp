@@ -29,7 +29,7 @@ namespace Appearance {
 void apply(QApplication& app)
 {
     app.setStyle(new AsteriskStyle);
-    QFont font(u"DejaVu Sans"_s, 8);
+    QFont font(u"Liberation Sans"_s, 8);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);
 }
