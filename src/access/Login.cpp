@@ -13,11 +13,9 @@
 #include "storage/WorkFile.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -39,11 +37,9 @@ Login::Login()
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(258, 196);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
-    m_ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32));
-    m_ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    m_ui->Image2->setPixmap(QIcon(u":/images/user.png"_s).pixmap(QSize(32, 32)));
+    m_ui->Image1->setPixmap(QIcon(u":/images/key.png"_s).pixmap(QSize(32, 32)));
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1800);
@@ -211,11 +207,7 @@ void Login::Command1_Click()
     if (!Open_Click())
         return;
 
-    // The decoded file ends with the un-scrambled line end of each of its lines; they are not a field.
-    QByteArray text = Cp1251::encode(Normal);
-    const QByteArray lineEnd = VaultCodec::unscramble("\r\n"_ba, AppContext::settings().offset);
-    while (text.endsWith(lineEnd))
-        text.chop(lineEnd.size());
+    const QByteArray text = VaultCodec::withoutLineEndResidue(Cp1251::encode(Normal), AppContext::settings().offset);
     VaultText vault;
     QString error;
     if (!VaultText::parse(text, &vault, &error)) {
@@ -266,8 +258,13 @@ void Login::Zap_Change()
                                error));
         return;
     }
-    if (Crypt.text().isEmpty()) {
-        failClosing(u"Работният файл е празен, затова файлът на потребителя е оставен непроменен."_s);
+    // Only a whole vault goes back: anything else in the work file (a marker, a truncated text) would
+    // replace the user's vault for good.
+    VaultText vault;
+    const QByteArray text = VaultCodec::withoutLineEndResidue(Crypt.text(), AppContext::settings().offset);
+    if (!VaultText::parse(text, &vault, &error)) {
+        failClosing(u"Работният файл не съдържа всички данни, затова файлът на потребителя е оставен непроменен. "
+                    u"Натиснете „Запиши“, за да бъдат записани отново."_s);
         return;
     }
     if (!Save_Click(&error))

@@ -43,6 +43,14 @@ QByteArray decodeFileContent(const QByteArray& fileContent, int offset)
     return unscramble(joined, offset);
 }
 
+QByteArray withoutLineEndResidue(QByteArray decoded, int offset)
+{
+    const QByteArray residue = unscramble(QByteArrayLiteral("\r\n"), offset);
+    while (decoded.endsWith(residue))
+        decoded.chop(residue.size());
+    return decoded;
+}
+
 QByteArray encodeFileContent(const QByteArray& plain, int offset)
 {
     QByteArray out = scramble(plain, offset);

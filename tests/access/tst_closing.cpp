@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +123,8 @@ private slots:
         QTest::newRow("vault path is a folder") << u"folder"_s;
         QTest::newRow("work file missing") << u"no work file"_s;
         QTest::newRow("work file empty") << u"empty work file"_s;
+        QTest::newRow("work file holds a marker") << u"marker"_s;
+        QTest::newRow("work file cut short") << u"cut short"_s;
     }
 
     void failedCloseKeepsTheVaultOpen()
@@ -143,6 +146,15 @@ private slots:
             QVERIFY(QDir().mkdir(vaultPath));
         } else if (fault == u"no work file"_s) {
             QVERIFY(QFile::remove(workPath));
+        } else if (fault == u"marker"_s) {
+            QFile work(workPath);
+            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            work.write(TestFolder::marker(u"0"_s));
+        } else if (fault == u"cut short"_s) {
+            const QByteArray whole = folder.workFileBytes();
+            QFile work(workPath);
+            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            work.write(whole.left(whole.size() / 2));
         } else {
             QFile work(workPath);
             QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -167,6 +179,29 @@ private slots:
         QCOMPARE(folder.readFile(vaultPath), vaultBytes);
         QCOMPARE(QFile::exists(workPath), workExisted);
         QCOMPARE(folder.workFileBytes(), workBytes);
+    }
+
+    void savingRepairsABrokenWorkFileSoTheCloseSucceeds()
+    {
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        MessageLog log;
+        logIn(User, u"pw"_s);
+        QFile work(folder.folder().workFile());
+        QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        work.write(TestFolder::marker(u"0"_s));
+        work.close();
+
+        closeDataWindow(Way::Button);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.contains(u"Запиши"_s));
+        QVERIFY(DataPass::isLoaded());
+
+        QTest::mouseClick(DataPass::get().findChild<QPushButton*>(u"cmdSaveData"_s), Qt::LeftButton);
+        closeDataWindow(Way::Button);
+        QVERIFY(!DataPass::isLoaded());
+        QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
     }
 
     void closeSucceedsOnceTheVaultFolderIsBack()
