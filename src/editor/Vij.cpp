@@ -2,9 +2,9 @@
 #include "ui_Vij.h"
 
 #include "DataPass.h"
+#include "app/AppIcon.h"
 #include "app/PlatformServices.h"
-
-#include <QPixmap>
+#include "storage/Cp1251.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,9 +15,7 @@ Vij::Vij()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     // A tool window carries no icon; an empty one keeps the application's icon from showing.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    setWindowIcon(QIcon(blank));
+    setWindowIcon(AppIcon::none());
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &Vij::Command1_Click);
 }
@@ -32,7 +30,8 @@ void Vij::reject()
 void Vij::Command1_Click()
 {
     DataPass& data = DataPass::get();
-    if (m_ui->Text1->text() == data.txtP.text())
+    // Stored passwords are in composed form; so is what is compared with them.
+    if (Cp1251::normalized(m_ui->Text1->text()) == data.txtP.text())
         MessageBox::show(this, data.shownPassword(), u"Ravlen"_s, MessageBox::Icon::Information);
     unload();
 }

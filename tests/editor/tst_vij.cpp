@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("empty master, empty box") << QString() << QString() << true;
         QTest::newRow("empty master, typed") << QString() << u"x"_s << false;
         QTest::newRow("right with trailing space") << u"pw"_s << u"pw "_s << false;
+        QTest::newRow("й typed as и and a breve") << u"йод"_s << u"\u0438\u0306од"_s << true;
     }
 
     void reveal()
