@@ -39,7 +39,6 @@ namespace Startup {
 bool main(QApplication& app)
 {
     QApplication::setApplicationName(u"Ravlen"_s);
-    QApplication::setApplicationDisplayName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());
     Appearance::apply(app);
