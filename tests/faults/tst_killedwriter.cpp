@@ -8,6 +8,7 @@
 #include "storage/WorkFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,6 +17,31 @@
 #include <QThread>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Starts the writer and times its first few saves; 0 when it does not get that far.
+qint64 timeOneSave(const QString& mode, const QString& path)
+{
+    constexpr int Saves = 4;
+    QProcess writer;
+    writer.start(QStringLiteral(VAULT_WRITER), {mode, path});
+    if (!writer.waitForReadyRead(10000) || !writer.readLine().startsWith("ready"))
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+    int saves = 0;
+    while (saves < Saves && writer.waitForReadyRead(10000)) {
+        while (writer.canReadLine())
+            saves += writer.readLine().startsWith("saved") ? 1 : 0;
+    }
+    const qint64 elapsed = timer.nsecsElapsed() / 1000;
+    writer.kill();
+    writer.waitForFinished();
+    return saves >= Saves ? std::max<qint64>(elapsed / saves, 1) : 0;
+}
+
+} // namespace
 
 class TestKilledWriter : public QObject
 {
@@ -51,6 +77,9 @@ void TestKilledWriter::killedWhileSaving()
                        : WorkFile::writeVault(folder, vaults[0], &error),
              qPrintable(error));
 
+    // How long one save takes here (sanitizers slow it down a lot): the kill delays reach over a few.
+    const qint64 saveMicroseconds = timeOneSave(mode, pathArgument);
+    QVERIFY(saveMicroseconds > 0);
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     const QString context = u"seed %1, trial %2"_s.arg(seed);
@@ -61,8 +90,7 @@ void TestKilledWriter::killedWhileSaving()
         writer.start(QStringLiteral(VAULT_WRITER), {mode, pathArgument});
         QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
         QVERIFY2(writer.waitForReadyRead(10000), qPrintable(context.arg(trial)));
-        // One save of these vaults takes a few milliseconds; the delays reach over several saves.
-        QThread::usleep(random.bounded(20000));
+        QThread::usleep(random.bounded(quint32(4 * saveMicroseconds)));
         writer.kill();
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);

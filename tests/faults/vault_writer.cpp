@@ -2,7 +2,7 @@
 // until it is killed.
 //   vault_writer vault <file>   the scrambled vault file (VaultCodec::encodeFile)
 //   vault_writer work <folder>  the work file of that application folder (WorkFile::writeVault)
-// Prints "ready" once the first save is about to start.
+// Prints "ready" once the first save is about to start, and "saved" after each save.
 #include "KillTrialVaults.h"
 
 #include "storage/Settings.h"
@@ -29,10 +29,12 @@ int main(int argc, char* argv[])
     for (unsigned round = 0;; ++round) {
         QString error;
         const bool saved = vaultFile ? VaultCodec::encodeFile(path, texts[round % 2], Settings::DefaultOffset, &error)
-                                     : WorkFile::writeVault(AppFolder(path), vaults[round % 2], &error);
+                                     : WorkFile::writeText(AppFolder(path), texts[round % 2], &error);
         if (!saved) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
+        std::fputs("saved\n", stdout);
+        std::fflush(stdout);
     }
 }

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the whole program and its tests with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs the test suite there (GUI tests on Qt's
+# offscreen platform). Leaks inside Qt's own libraries are suppressed by tests/lsan.supp.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${RAVLEN_ASAN_BUILD_DIR:-$root/build-asan}
+
+"$root/scripts/setup.sh" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DRAVLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
