@@ -10,6 +10,7 @@
 #include "storage/WorkFile.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +211,15 @@ bool DataPass::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->Text3 && event->type() == QEvent::MouseButtonDblClick)
         Text3_DblClick();
+    // The keyboard's way to the reveal: the window has no default button, so Enter in the password box
+    // has no other use.
+    if (watched == m_ui->Text3 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Text3_DblClick();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

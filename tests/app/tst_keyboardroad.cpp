@@ -1,0 +1,203 @@
+#include "GuiTest.h"
+#include "TestFolder.h"
+
+#include "access/Login.h"
+#include "app/Appearance.h"
+#include "editor/AddItem.h"
+#include "editor/DataPass.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyCombination>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString User = u"Анна"_s;
+const QString Master = u"ключ"_s;
+
+// Keys go where the keyboard sends them: to an open menu, else to the control with the focus.
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+
+void press(QKeyCombination key)
+{
+    QTest::keyClick(keyTarget(), key.key(), key.keyboardModifiers());
+}
+
+// Types any text, Cyrillic included, one key press per character.
+void type(const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, keyTarget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Replaces the text of the box that has the focus.
+void retype(const QString& text)
+{
+    press(Qt::ControlModifier | Qt::Key_A);
+    type(text);
+}
+
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : u"<none>"_s;
+}
+
+// Presses Tab until the named control has the focus; fails when a round of the window does not reach it.
+bool tabTo(const QString& name)
+{
+    for (int i = 0; i < 12 && focusName() != name; ++i)
+        press(Qt::Key_Tab);
+    return focusName() == name;
+}
+
+template<typename T = QWidget>
+T* dataControl(const QString& name)
+{
+    return DataPass::get().findChild<T*>(name);
+}
+
+} // namespace
+
+class TestKeyboardRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup() { discardWindows(); }
+
+    // Log in, pick a slot, edit it, save it and close the vault, with the keyboard alone.
+    void oneVaultByKeyboardAlone()
+    {
+        TestFolder folder;
+        folder.addUser(User, sampleVault(Master));
+        MessageLog log;
+        const Slot edited {u"https://поща.example"_s, u"анна.петрова"_s, u"Нова-парола 2"_s};
+
+        Login& login = Login::get();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        QCOMPARE(focusName(), u"User"_s);
+        auto* users = login.findChild<QComboBox*>(u"User"_s);
+        for (int i = 0; i < users->count() && users->currentText() != User; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(users->currentText(), User);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"Text1"_s);
+        type(Master);
+        press(Qt::Key_Return);
+
+        QTRY_VERIFY(DataPass::isLoaded() && DataPass::get().isActiveWindow());
+        QVERIFY(!Login::isLoaded());
+        QCOMPARE(focusName(), u"cmdAdd"_s);
+
+        QVERIFY(tabTo(u"Text1"_s));
+        press(Qt::Key_Down);
+        QCOMPARE(dataControl<QLabel>(u"Label4"_s)->text(), u"Данни: 2 / 20"_s);
+        QCOMPARE(dataControl<QLineEdit>(u"Text2"_s)->text(), u"user2"_s);
+
+        QVERIFY(tabTo(u"cmdAdd"_s));
+        QStringList editorFocus;
+        whenModal<AddItem>([&](AddItem* editor) {
+            // Should Enter fail to close it, the editor must not hold the test.
+            const QPointer<AddItem> window(editor);
+            const auto closer = qScopeGuard([window] {
+                if (window && AddItem::loaded() == window)
+                    window->reject();
+            });
+            if (!QTest::qWaitForWindowActive(editor))
+                return;
+            editorFocus.append(focusName());
+            retype(edited.location);
+            press(Qt::Key_Tab);
+            editorFocus.append(focusName());
+            retype(edited.userName);
+            press(Qt::Key_Tab);
+            editorFocus.append(focusName());
+            retype(edited.password);
+            press(Qt::Key_Tab);
+            editorFocus.append(focusName());
+            type(edited.password);
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+        QCOMPARE(editorFocus, (QStringList {u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Text4"_s}));
+        QVERIFY(!AddItem::isLoaded());
+        QCOMPARE(dataControl<QComboBox>(u"Text1"_s)->currentText(), edited.location);
+        QCOMPARE(dataControl<QLineEdit>(u"Text2"_s)->text(), edited.userName);
+        QCOMPARE(dataControl<QLineEdit>(u"Text3"_s)->text(), edited.password);
+
+        // As the window manager does when a dialog closes: the window under it becomes active again.
+        DataPass::get().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&DataPass::get()));
+        QCOMPARE(focusName(), u"cmdAdd"_s);
+        QVERIFY(tabTo(u"cmdSaveData"_s));
+        press(Qt::Key_Space);
+        QCOMPARE(folder.workVault().slotList[1], edited);
+
+        QVERIFY(tabTo(u"Unloadd"_s));
+        press(Qt::Key_Space);
+        QVERIFY(!DataPass::isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+
+        VaultText expected = sampleVault(Master);
+        expected.slotList[1] = edited;
+        QCOMPARE(folder.decodeVaultFile(User), expected);
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QCOMPARE(log.prompts(), QStringList());
+    }
+
+    void dataWindowOpensItsWindowsByKeyboard_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("window");
+        const QKeyCombination alt = Qt::AltModifier | Qt::Key_Alt;
+        QTest::newRow("editor by its button") << u"cmdAdd"_s << QList<QKeyCombination> {Qt::Key_Space} << u"AddItem"_s;
+        QTest::newRow("editor by the menu")
+            << QString() << QList<QKeyCombination> {alt, Qt::Key_Down, Qt::Key_Return} << u"AddItem"_s;
+        QTest::newRow("password change by the menu")
+            << QString() << QList<QKeyCombination> {alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return} << u"SettPas"_s;
+        QTest::newRow("reveal from the password box")
+            << u"Text3"_s << QList<QKeyCombination> {Qt::Key_Return} << u"Vij"_s;
+    }
+
+    void dataWindowOpensItsWindowsByKeyboard()
+    {
+        QFETCH(QString, control);
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, window);
+        TestFolder folder;
+        folder.writeWorkVault(sampleVault(Master));
+        DataPass::get().show();
+        QVERIFY(QTest::qWaitForWindowActive(&DataPass::get()));
+        if (!control.isEmpty())
+            QVERIFY(tabTo(control));
+
+        QString opened;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        for (const QKeyCombination key : std::as_const(keys))
+            press(key);
+        QCOMPARE(opened, window);
+        QVERIFY(DataPass::isLoaded());
+    }
+};
+
+QTEST_MAIN(TestKeyboardRoad)
+#include "tst_keyboardroad.moc"
