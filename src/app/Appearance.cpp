@@ -26,12 +26,12 @@ public:
 
 namespace Appearance {
 
-void apply(QApplication& app)
+void apply()
 {
-    app.setStyle(new AsteriskStyle);
+    QApplication::setStyle(new AsteriskStyle);
     QFont font(u"Liberation Sans"_s, 8);
     font.setStyleHint(QFont::SansSerif);
-    app.setFont(font);
+    QApplication::setFont(font);
 }
 
 } // namespace Appearance

@@ -1,11 +1,10 @@
 #pragma once
 
-class QApplication;
-
 // The look every window is designed for: the font its captions are measured in, and masked boxes
 // that show "*" for every character.
 namespace Appearance {
 
-void apply(QApplication& app);
+// Applies to the running application.
+void apply();
 
 } // namespace Appearance

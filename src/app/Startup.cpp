@@ -41,7 +41,7 @@ bool main(QApplication& app)
     QApplication::setApplicationName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());
-    Appearance::apply(app);
+    Appearance::apply();
     sendMessagesToStderrIfAsked();
     // A hidden login window finishes the closing sequence, so the last visible window closing is no
     // reason to end; the program ends when no window is loaded.

@@ -21,7 +21,7 @@ class TestLogin : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     void windowAsDesigned()

@@ -25,7 +25,7 @@ class TestNewUser : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     void design()

@@ -11,7 +11,7 @@ class TestNewUserRefusals : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     void refusedName_data()

@@ -76,7 +76,7 @@ class TestKeyboardRoad : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     // Log in, pick a slot, edit it, save it and close the vault, with the keyboard alone.

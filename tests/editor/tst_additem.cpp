@@ -52,7 +52,7 @@ class TestAddItem : public QObject
     }
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void init() { m_folder = std::make_unique<TestFolder>(); }
     void cleanup()
     {

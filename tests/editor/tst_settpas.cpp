@@ -29,7 +29,7 @@ class TestSettPas : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     void design()

@@ -18,7 +18,7 @@ class TestSettPasRefusals : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
 
     void refused_data()
