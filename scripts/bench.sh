@@ -11,10 +11,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RAVLEN_PROOF_BUILD_DIR:-$root/build-proof}
 runs=${1:-30}
 
-"$root/scripts/setup.sh" xvfb libxcb1-dev libbenchmark-dev >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVLEN_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target ravlen ravlen_template startup_floor startup_floor_text startup_probe \
-    ravlen_bench_storage
+RAVLEN_BUILD_DIR=$build RAVLEN_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DRAVLEN_BENCHMARKS=ON -DBUILD_TESTING=OFF" \
+    "$root/scripts/setup.sh" xvfb libxcb1-dev libbenchmark-dev
 
 # A display of our own, so that nothing else draws while we measure.
 display=:$((90 + RANDOM % 100))

@@ -13,10 +13,9 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_field_reader fuzz_line_reader fuzz_vault fuzz_user_list fuzz_settings fuzz_cp1251)
 
-"$root/scripts/setup.sh" clang libclang-rt-14-dev >/dev/null
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DRAVLEN_FUZZ=ON \
-    -DRAVLEN_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target fuzz_all
+RAVLEN_BUILD_DIR=$build \
+    RAVLEN_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DRAVLEN_FUZZ=ON -DRAVLEN_SANITIZE=ON -DBUILD_TESTING=OFF" \
+    "$root/scripts/setup.sh" clang libclang-rt-14-dev
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -7,8 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RAVLEN_ASAN_BUILD_DIR:-$root/build-asan}
 
-"$root/scripts/setup.sh" >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DRAVLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+RAVLEN_BUILD_DIR=$build RAVLEN_CMAKE_ARGS="-DRAVLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+    "$root/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

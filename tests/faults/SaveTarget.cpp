@@ -39,8 +39,10 @@ VaultText vaultOfSize(const QString& master, qsizetype size)
 {
     ::UserList list;
     list.names.append(QString());
-    for (int i = 0; list.serialize().size() < size; ++i)
+    for (qsizetype written = 0, i = 0; written < size; ++i) {
         list.names.append(u"Потребител номер %1 с дълго име, за да расте списъкът"_s.arg(i));
+        written += list.names.last().size() + 4; // the quotes and CR LF
+    }
     list.count = QString::number(list.names.size() - 1);
     return list;
 }
