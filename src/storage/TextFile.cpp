@@ -21,7 +21,6 @@ void FieldWriter::writeField(const QString& text)
     QByteArray bytes = Cp1251::encode(text);
     if (bytes.contains(Quote))
         bytes.replace("\"", "\"\"");
-    m_data.reserve(m_data.size() + bytes.size() + 4);
     m_data.append(Quote);
     m_data.append(bytes);
     m_data.append(Quote);
@@ -35,7 +34,6 @@ void FieldWriter::printLine(const QString& text)
 
 void FieldWriter::printLine(const QByteArray& bytes)
 {
-    m_data.reserve(m_data.size() + bytes.size() + 2);
     m_data.append(bytes);
     m_data.append("\r\n", 2);
 }

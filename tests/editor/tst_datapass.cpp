@@ -179,11 +179,10 @@ private slots:
         QFETCH(int, number);
         VaultText vault = sampleVault(u"pw"_s);
         vault.slotList[number - 1].location.clear();
-        if (number == 1) {
-            // The load itself opens the editor for an empty first slot.
-            EditorSeen atLoad;
+        // The load itself opens the editor for an empty first slot; the answer outlives the load.
+        EditorSeen atLoad;
+        if (number == 1)
             answerEditor(&atLoad, {}, false);
-        }
         open(vault);
 
         EditorSeen seen;
