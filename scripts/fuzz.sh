@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-fuzz/ and runs each for SECONDS (default 60), starting from the seed corpora that the
+# build-fuzz/ and runs each for SECONDS (default 60), starting from the starting corpora that the
 # program's own writers made. A finding stops the run with a non-zero exit; the input that caused it
 # is left in build-fuzz/findings/<target>/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -25,9 +25,9 @@ for target in "${targets[@]}"; do
     findings=$build/findings/$target
     mkdir -p "$corpus" "$findings"
     echo "== $target: ${seconds}s"
-    # The growing corpus is kept between runs; the seeds are read each time but never written to.
+    # The growing corpus is kept between runs; the starting inputs are read each time but never written to.
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$build/fuzz/seeds/$target" \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$build/fuzz/start-corpus/$target" \
         >"$build/fuzz-$target.log" 2>&1; then
         echo "!! $target found a fault; see $build/fuzz-$target.log and $findings/"
         tail -n 40 "$build/fuzz-$target.log"

@@ -80,9 +80,9 @@ void TestKilledWriter::killedWhileSaving()
     // How long one save takes here (sanitizers slow it down a lot): the kill delays reach over a few.
     const qint64 saveMicroseconds = timeOneSave(mode, pathArgument);
     QVERIFY(saveMicroseconds > 0);
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
-    const QString context = u"seed %1, trial %2"_s.arg(seed);
+    const quint32 start = QRandomGenerator::global()->generate();
+    QRandomGenerator random(start);
+    const QString context = u"random start %1, trial %2"_s.arg(start);
     int seen[2] = {0, 0};
     for (int trial = 0; trial < trials; ++trial) {
         QProcess writer;
@@ -120,7 +120,7 @@ void TestKilledWriter::killedWhileSaving()
         }
     }
     // Kills landed both before and after a save completed, so the trials did reach the writes.
-    QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(u"seed %1: old %2, new %3"_s.arg(seed).arg(seen[0]).arg(seen[1])));
+    QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(u"random start %1: old %2, new %3"_s.arg(start).arg(seen[0]).arg(seen[1])));
 }
 
 QTEST_GUILESS_MAIN(TestKilledWriter)

@@ -1,5 +1,5 @@
-// Writes the seed corpora of the fuzz targets with the program's own writers, so the fuzzers start
-// from files the program really makes: make_seeds <folder> gives <folder>/<target>/<seed>.
+// Writes the starting corpora of the fuzz targets with the program's own writers, so the fuzzers start
+// from files the program really makes: make_corpus <folder> gives <folder>/<target>/<input>.
 #include "storage/Cp1251.h"
 #include "storage/Settings.h"
 #include "storage/TextFile.h"
