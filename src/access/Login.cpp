@@ -3,6 +3,7 @@
 
 #include "access/NewUser.h"
 #include "app/AppContext.h"
+#include "app/AppIcon.h"
 #include "app/PlatformServices.h"
 #include "editor/DataPass.h"
 #include "storage/Cp1251.h"
@@ -13,7 +14,6 @@
 #include "storage/WorkFile.h"
 
 #include <QCloseEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -38,8 +38,8 @@ Login::Login()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(258, 196);
 
-    m_ui->Image2->setPixmap(QIcon(u":/images/user.png"_s).pixmap(QSize(32, 32)));
-    m_ui->Image1->setPixmap(QIcon(u":/images/key.png"_s).pixmap(QSize(32, 32)));
+    m_ui->Image2->setPixmap(AppIcon::picture(u":/images/user.png"_s, QSize(32, 32)));
+    m_ui->Image1->setPixmap(AppIcon::picture(u":/images/key.png"_s, QSize(32, 32)));
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1800);

@@ -40,6 +40,18 @@ private slots:
         QCOMPARE(QPixmap(sharp).size(), QSize(64, 64));
     }
 
+    // Read as PNG without the format plugins, a picture is still what QIcon makes of the file, at
+    // this screen's density (run with QT_SCALE_FACTOR=2 to see the "@2x" drawing chosen).
+    void pictureIsWhatQIconGives_data() { loginPictures_data(); }
+    void pictureIsWhatQIconGives()
+    {
+        QFETCH(QString, path);
+        const QPixmap expected = QIcon(path).pixmap(QSize(32, 32));
+        const QPixmap picture = AppIcon::picture(path, QSize(32, 32));
+        QCOMPARE(picture.devicePixelRatio(), expected.devicePixelRatio());
+        QCOMPARE(picture.toImage(), expected.toImage());
+    }
+
     void noIconShowsNothing()
     {
         const QImage image = AppIcon::none().pixmap(QSize(16, 16)).toImage();
