@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Release binaries into build-proof/ and measures, side by side in one run:
-#  - start-up time (process start to first window mapped) and peak memory of ravlen against the least
-#    Qt Widgets program showing one empty window, and the same with a button and a drop-down list,
-#    on a private Xvfb display;
+#  - start-up time (process start to first window mapped, and processor time until then) and peak
+#    memory of ravlen against the least Qt Widgets program showing one empty window, and the same with
+#    a button and a drop-down list, on a private Xvfb display;
 #  - the storage benchmark (scramble, decode, field read/write at 1 KiB to 16 MiB against memcpy).
 #   scripts/bench.sh [RUNS]      (RUNS start-ups of each program, default 30)
 set -euo pipefail
@@ -26,8 +26,11 @@ done
 
 echo "== start-up, $runs runs each, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 cd "$build"
+# ravlen runs from the build folder as a portable copy, so its single-instance lock is app/Ravlen.lock.
+# The probe kills every program, which leaves that lock behind; it is removed before each start so that
+# every start is an ordinary one, not one after a crash.
 DISPLAY=$display XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)} ./bench/startup/startup_probe "$runs" \
-    bench/startup/startup_floor bench/startup/startup_floor_text app/ravlen 2>/dev/null
+    --remove app/Ravlen.lock bench/startup/startup_floor bench/startup/startup_floor_text app/ravlen 2>/dev/null
 
 echo "== storage"
 ./bench/ravlen_bench_storage --benchmark_counters_tabular=true
