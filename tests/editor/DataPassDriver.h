@@ -1,5 +1,8 @@
 #pragma once
 
+#include "GuiTest.h"
+#include "TestFolder.h"
+
 #include "editor/AddItem.h"
 #include "editor/DataPass.h"
 
@@ -21,6 +24,15 @@ template<typename T = QWidget>
 T* control(const QString& name)
 {
     return DataPass::get().findChild<T*>(name);
+}
+
+// Writes the work file as the login check leaves it and opens the data window on it.
+inline void openWindow(TestFolder& folder, const VaultText& vault)
+{
+    folder.writeWorkVault(vault);
+    DataPass& window = DataPass::get();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
 inline QComboBox* locations()
@@ -104,6 +116,33 @@ inline void retype(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     type(box, text);
+}
+
+// What an entry editor showed when it appeared.
+struct EditorSeen
+{
+    QString caption;
+    QString location;
+    QString userName;
+    QString password;
+    bool dataWindowVisible = true;
+};
+
+// Answers the next entry editor: notes what it shows, optionally fills it, then confirms or cancels.
+inline void answerEditor(EditorSeen* seen, const QString& newLocation, bool confirm)
+{
+    whenModal<AddItem>([=](AddItem* editor) {
+        seen->caption = editor->windowTitle();
+        seen->location = editorBox(editor, QStringLiteral("Text1"))->text();
+        seen->userName = editorBox(editor, QStringLiteral("Text2"))->text();
+        seen->password = editorBox(editor, QStringLiteral("Text3"))->text();
+        seen->dataWindowVisible = DataPass::get().isVisible();
+        if (!newLocation.isNull())
+            retype(editorBox(editor, QStringLiteral("Text1")), newLocation);
+        retype(editorBox(editor, QStringLiteral("Text4")), editorBox(editor, QStringLiteral("Text3"))->text());
+        const QString button = confirm ? QStringLiteral("Command1") : QStringLiteral("Command2");
+        QTest::mouseClick(editorControl<QPushButton>(editor, button), Qt::LeftButton);
+    });
 }
 
 // The controls of a window whose caption does not fit in the room their style leaves for it.

@@ -120,7 +120,8 @@ void TestKilledWriter::killedWhileSaving()
         }
     }
     // Kills landed both before and after a save completed, so the trials did reach the writes.
-    QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(u"random start %1: old %2, new %3"_s.arg(start).arg(seen[0]).arg(seen[1])));
+    QVERIFY2(seen[0] > 0 && seen[1] > 0,
+             qPrintable(u"random start %1: old %2, new %3"_s.arg(start).arg(seen[0]).arg(seen[1])));
 }
 
 QTEST_GUILESS_MAIN(TestKilledWriter)
