@@ -50,7 +50,9 @@ void AddItem::Check1_Click()
 
 void AddItem::Command1_Click()
 {
-    if (m_ui->Text3->text() != m_ui->Text4->text()) {
+    // The password box starts with the stored, composed form; a repetition typed with a combining accent
+    // shows the same letters and is the same password.
+    if (Cp1251::normalized(m_ui->Text3->text()) != Cp1251::normalized(m_ui->Text4->text())) {
         MessageBox::warning(this, u"Повторете правилно паролата!"_s);
         return;
     }

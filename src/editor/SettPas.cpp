@@ -46,7 +46,8 @@ void SettPas::Check1_Click()
 void SettPas::Command1_Click()
 {
     // Stored passwords are in composed form; so is what is compared with them.
-    if (Cp1251::normalized(m_ui->Text1->text()) != txtP.text() || m_ui->Text2->text() != m_ui->Text3->text()) {
+    if (Cp1251::normalized(m_ui->Text1->text()) != txtP.text()
+        || Cp1251::normalized(m_ui->Text2->text()) != Cp1251::normalized(m_ui->Text3->text())) {
         MessageBox::warning(this, u"Въведи правилно паролата!"_s);
         return;
     }

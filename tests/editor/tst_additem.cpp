@@ -123,6 +123,9 @@ private slots:
         QTest::newRow("decomposed й stored as one letter")
             << u"pass1"_s << u"и\u0306.bg"_s << untouched << u"мо\u0438\u0306"_s << u"мо\u0438\u0306"_s << QString()
             << Slot {u"й.bg"_s, u"user1"_s, u"мой"_s};
+        QTest::newRow("stored й repeated as и and a breve")
+            << u"мой"_s << untouched << untouched << untouched << u"мо\u0438\u0306"_s << QString()
+            << Slot {u"site1"_s, u"user1"_s, u"мой"_s};
     }
     void confirm()
     {

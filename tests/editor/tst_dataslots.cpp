@@ -108,6 +108,42 @@ private slots:
         QVERIFY(!AddItem::isLoaded());
     }
 
+    void aLocationEmptiedInTheEditorOpensItAgainWhenPicked_data()
+    {
+        QTest::addColumn<int>("between"); // a slot picked in between, or 0
+        QTest::newRow("the same slot again") << 0;
+        QTest::newRow("after another slot") << 5;
+    }
+    void aLocationEmptiedInTheEditorOpensItAgainWhenPicked()
+    {
+        QFETCH(int, between);
+        open(sampleVault(u"pw"_s));
+        pick(3);
+        whenModal<AddItem>([](AddItem* editor) {
+            retype(editorBox(editor, u"Text1"_s), QString());
+            retype(editorBox(editor, u"Text4"_s), editorBox(editor, u"Text3"_s)->text());
+            QTest::mouseClick(editorControl<QPushButton>(editor, u"Command1"_s), Qt::LeftButton);
+        });
+        press(u"cmdAdd"_s);
+        QVERIFY(!AddItem::isLoaded());
+        QCOMPARE(items().at(2), QString());
+        if (between)
+            pick(between);
+        QVERIFY(!AddItem::isLoaded());
+
+        QString caption;
+        whenModal<AddItem>([&](AddItem* editor) {
+            caption = editor->windowTitle();
+            editor->reject();
+        });
+        pick(3);
+
+        QCOMPARE(caption, u"Промяна да данни: Данни: 3 / 20"_s);
+        QCOMPARE(items().at(2), QString());
+        // The emptied location was never saved.
+        QCOMPARE(m_folder->workVault(), sampleVault(u"pw"_s));
+    }
+
     void unsavedEditsStayOnScreenUntilTheSlotIsShownAgain()
     {
         open(sampleVault(u"pw"_s));

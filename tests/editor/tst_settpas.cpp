@@ -76,24 +76,27 @@ private slots:
     {
         QTest::addColumn<QString>("old");
         QTest::addColumn<QString>("fresh");
-        QTest::newRow("latin") << u"pw"_s << u"new secret"_s;
-        QTest::newRow("cyrillic") << u"pw"_s << u"Новата Парола"_s;
-        QTest::newRow("from empty") << QString() << u"pw"_s;
-        QTest::newRow("to empty") << u"pw"_s << QString();
-        QTest::newRow("with quote and comma") << u"pw"_s << u"a\"b,c"_s;
+        QTest::addColumn<QString>("again");
+        QTest::newRow("latin") << u"pw"_s << u"new secret"_s << u"new secret"_s;
+        QTest::newRow("cyrillic") << u"pw"_s << u"Новата Парола"_s << u"Новата Парола"_s;
+        QTest::newRow("from empty") << QString() << u"pw"_s << u"pw"_s;
+        QTest::newRow("to empty") << u"pw"_s << QString() << QString();
+        QTest::newRow("with quote and comma") << u"pw"_s << u"a\"b,c"_s << u"a\"b,c"_s;
+        QTest::newRow("й repeated as и and a breve") << u"pw"_s << u"йод"_s << u"\u0438\u0306од"_s;
     }
 
     void accepted()
     {
         QFETCH(QString, old);
         QFETCH(QString, fresh);
+        QFETCH(QString, again);
         TestFolder folder;
         const VaultText vault = sampleVault(old);
         openVault(folder, vault);
         MessageLog log;
         VaultText written;
         changePassword([&](SettPas* window) {
-            type(window, old, fresh, fresh);
+            type(window, old, fresh, again);
             QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
             written = folder.workVault();
         });
@@ -138,26 +141,33 @@ private slots:
         QCOMPARE(QFileInfo(folder.folder().workFile()).lastModified(), time);
     }
 
+    void nextLoginAsksForTheNewPassword_data()
+    {
+        QTest::addColumn<QString>("fresh");
+        QTest::newRow("a new password") << u"Нова"_s;
+        QTest::newRow("empty") << QString();
+    }
     void nextLoginAsksForTheNewPassword()
     {
+        QFETCH(QString, fresh);
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
         MessageLog log;
         LoginDriver::logIn(u"Иван"_s, u"pw"_s);
         QVERIFY(DataPass::isLoaded());
-        changePassword([](SettPas* window) {
-            type(window, u"pw"_s, u"Нова"_s, u"Нова"_s);
+        changePassword([fresh](SettPas* window) {
+            type(window, u"pw"_s, fresh, fresh);
             QTest::mouseClick(button(window, u"Command1"_s), Qt::LeftButton);
         });
         QTest::mouseClick(DataPass::get().findChild<QPushButton*>(u"Unloadd"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
-        QCOMPARE(folder.decodeVaultFile(u"Иван"_s).masterPassword, u"Нова"_s);
+        QCOMPARE(folder.decodeVaultFile(u"Иван"_s).masterPassword, fresh);
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
 
         LoginDriver::logIn(u"Иван"_s, u"pw"_s);
         QVERIFY(!DataPass::isLoaded());
         QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
-        LoginDriver::logIn(u"Иван"_s, u"Нова"_s);
+        LoginDriver::logIn(u"Иван"_s, fresh);
         QVERIFY(DataPass::isLoaded());
     }
 
