@@ -262,6 +262,91 @@ private slots:
         QCOMPARE(mode, QLineEdit::Password);
     }
 
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        QTest::newRow("Label1") << u"Label1"_s << u"Местоположение на акаунта /линк/ :"_s << QRect(360, 120, 3735, 255);
+        QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(360, 360, 3735, 285);
+        QTest::newRow("Label2") << u"Label2"_s << u"Потребителско име :"_s << QRect(240, 960, 3735, 255);
+        QTest::newRow("Text2") << u"Text2"_s << QString() << QRect(240, 1200, 3735, 285);
+        QTest::newRow("Label3") << u"Label3"_s << u"Парола :"_s << QRect(240, 1680, 3735, 255);
+        QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(240, 1920, 3735, 285);
+        QTest::newRow("Label4") << u"Label4"_s << u"Повтори паролата :"_s << QRect(240, 2400, 3735, 255);
+        QTest::newRow("Text4") << u"Text4"_s << QString() << QRect(240, 2640, 3735, 285);
+        QTest::newRow("Check1") << u"Check1"_s << u"Скрий паролата"_s << QRect(240, 3000, 1695, 315);
+        QTest::newRow("Command1") << u"Command1"_s << u"Ok"_s << QRect(4200, 2400, 1575, 375);
+        QTest::newRow("Command2") << u"Command2"_s << u"Отказ"_s << QRect(4200, 2880, 1575, 375);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        open();
+        QRect geometry;
+        QString text;
+        withEditor([&](AddItem* editor) {
+            if (QWidget* widget = editorControl(editor, name)) {
+                geometry = widget->geometry();
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    text = button->text();
+            }
+            editor->reject();
+        });
+        QCOMPARE(geometry, QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(text, caption);
+    }
+
+    void design()
+    {
+        open();
+        Qt::WindowFlags flags;
+        bool fixed = false;
+        bool okIsDefault = false;
+        QColor location, password, repeat;
+        QStringList order;
+        withEditor([&](AddItem* editor) {
+            flags = editor->windowFlags();
+            fixed = editor->minimumSize() == editor->maximumSize();
+            okIsDefault = editorControl<QPushButton>(editor, u"Command1"_s)->isDefault();
+            const auto colour = [editor](const QString& name) {
+                const QWidget* widget = editorControl(editor, name);
+                return widget->palette().color(widget->foregroundRole());
+            };
+            location = colour(u"Text1"_s);
+            password = colour(u"Label3"_s);
+            repeat = colour(u"Label4"_s);
+            if (!QTest::qWaitForWindowActive(editor)) {
+                editor->reject();
+                return;
+            }
+            for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
+                order.append(QApplication::focusWidget()->objectName());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            editor->reject();
+        });
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(fixed);
+        QVERIFY(okIsDefault);
+        QCOMPARE(location, QColor(0, 0, 255));
+        QCOMPARE(password, QColor(255, 0, 0));
+        QCOMPARE(repeat, QColor(255, 0, 0));
+        QCOMPARE(order,
+                 (QStringList {u"Text1"_s,
+                               u"Text2"_s,
+                               u"Text3"_s,
+                               u"Text4"_s,
+                               u"Check1"_s,
+                               u"Command1"_s,
+                               u"Command2"_s,
+                               u"Text1"_s}));
+    }
+
     void screenshot()
     {
         open(u"тайна"_s);

@@ -8,6 +8,8 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QGroupBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -269,6 +271,96 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(visited, expected);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height; inside Frame1 relative to it
+        QTest::newRow("Frame1") << u"Frame1"_s << u"Акаунти и пароли :"_s << QRect(120, 120, 3735, 2415);
+        QTest::newRow("Label1") << u"Label1"_s << u"Местоположение на акаунта /линк/ :"_s << QRect(120, 240, 3495, 255);
+        QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(120, 480, 3495, 315);
+        QTest::newRow("Label2") << u"Label2"_s << u"Потребителско име :"_s << QRect(120, 1080, 3495, 255);
+        QTest::newRow("Text2") << u"Text2"_s << QString() << QRect(120, 1320, 3495, 285);
+        QTest::newRow("Label3") << u"Label3"_s << u"Парола :"_s << QRect(120, 1800, 3495, 255);
+        QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(120, 2040, 3495, 285);
+        QTest::newRow("GoHtml") << u"GoHtml"_s << u"Отиди"_s << QRect(3960, 600, 855, 375);
+        QTest::newRow("Copy1") << u"Copy1"_s << u"Копирай"_s << QRect(3960, 1440, 855, 375);
+        QTest::newRow("Copy2") << u"Copy2"_s << u"Копирай"_s << QRect(3960, 2160, 855, 375);
+        QTest::newRow("cmdAdd") << u"cmdAdd"_s << u"Добави / Редактирай"_s << QRect(1440, 2640, 3375, 375);
+        QTest::newRow("Label4") << u"Label4"_s << u"Данни: 1 / 20"_s << QRect(120, 2760, 1215, 255);
+        QTest::newRow("cmdSaveData") << u"cmdSaveData"_s << u"Запиши"_s << QRect(120, 3120, 3615, 375);
+        QTest::newRow("Unloadd") << u"Unloadd"_s << u"Затвори"_s << QRect(3840, 3120, 975, 375);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        open(sampleVault(u"pw"_s));
+        QWidget* widget = control(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(),
+                 QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            QCOMPARE(label->text(), caption);
+        else if (auto* button = qobject_cast<QPushButton*>(widget))
+            QCOMPARE(button->text(), caption);
+        else if (auto* frame = qobject_cast<QGroupBox*>(widget))
+            QCOMPARE(frame->title(), caption);
+    }
+
+    void design()
+    {
+        open(sampleVault(u"pw"_s));
+        DataPass& window = DataPass::get();
+        QCOMPARE(window.windowTitle(), u"Данни..."_s);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        // No button is pressed by Enter.
+        for (const QPushButton* button : window.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+        QVERIFY(control<QLineEdit>(u"Text2"_s)->isReadOnly());
+        QCOMPARE(control<QLineEdit>(u"Text2"_s)->echoMode(), QLineEdit::Normal);
+        QVERIFY(control<QLineEdit>(u"Text3"_s)->isReadOnly());
+        QCOMPARE(control<QLineEdit>(u"Text3"_s)->echoMode(), QLineEdit::Password);
+        QVERIFY(!locations()->isEditable());
+        QCOMPARE(control(u"Copy1"_s)->toolTip(), u"Копира потребителското име в клипборда"_s);
+        QCOMPARE(control(u"Copy2"_s)->toolTip(), u"Копира паролата в клипборда"_s);
+        QCOMPARE(locations()->palette().color(locations()->foregroundRole()), QColor(0, 0, 255));
+        QCOMPARE(control(u"Label4"_s)->palette().color(control(u"Label4"_s)->foregroundRole()), QColor(255, 0, 0));
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("captions"); // "-" for a separator
+        QTest::newRow("Файл") << u"mnuMenu"_s << u"Файл"_s
+                              << QStringList {
+                                     u"Редактирай"_s, u"Запиши"_s, u"-"_s, u"За Автора"_s, u"-"_s, u"Затвори"_s};
+        QTest::newRow("Настройки") << u"mnuSett"_s << u"Настройки"_s << QStringList {u"Смяна на парола"_s};
+    }
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QStringList, captions);
+        open(sampleVault(u"pw"_s));
+        const QMenu* found = control<QMenu>(menu);
+        QVERIFY(found);
+        QCOMPARE(found->title(), title);
+        QStringList seen;
+        for (const QAction* action : found->actions()) {
+            seen.append(action->isSeparator() ? u"-"_s : action->text());
+            // No shortcut keys and no access keys.
+            QVERIFY(action->shortcut().isEmpty());
+            QVERIFY(!action->text().contains(u'&'));
+        }
+        QCOMPARE(seen, captions);
+        QVERIFY(!title.contains(u'&'));
     }
 
     void screenshot()
