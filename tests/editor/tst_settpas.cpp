@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 using namespace SettPasDriver;
@@ -52,6 +53,44 @@ private slots:
             QCOMPARE(window->txtP.text(), u"pw"_s);
             window->reject();
         });
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        QTest::newRow("Label1") << u"Label1"_s << u"Въведи текуща парола :"_s << QRect(240, 120, 2775, 255);
+        QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(240, 360, 2775, 285);
+        QTest::newRow("Label2") << u"Label2"_s << u"Нова парола :"_s << QRect(240, 960, 2655, 255);
+        QTest::newRow("Text2") << u"Text2"_s << QString() << QRect(240, 1200, 2775, 285);
+        QTest::newRow("Label3") << u"Label3"_s << u"Повтори новата парола :"_s << QRect(240, 1680, 2775, 255);
+        QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(240, 1920, 2775, 285);
+        QTest::newRow("Check1") << u"Check1"_s << u"Показвай какво пиша"_s << QRect(240, 2280, 2055, 255);
+        QTest::newRow("Command1") << u"Command1"_s << u"Промени"_s << QRect(3240, 120, 1455, 375);
+        QTest::newRow("Command2") << u"Command2"_s << u"Отказ"_s << QRect(3240, 2160, 1455, 375);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        QRect geometry;
+        QString text;
+        changePassword([&](SettPas* window) {
+            if (const QWidget* widget = window->findChild<QWidget*>(name)) {
+                geometry = widget->geometry();
+                if (auto* label = qobject_cast<const QLabel*>(widget))
+                    text = label->text();
+                else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+                    text = button->text();
+            }
+            window->reject();
+        });
+        QCOMPARE(geometry, QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(text, caption);
     }
 
     void showTypingUnmasksAllThree()
