@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,10 @@ Login::Login()
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(258, 196);
+
+    // The style would draw the open list as a menu in the window colour; as a list it keeps the
+    // light yellow of the closed one.
+    m_ui->User->setItemDelegate(new QStyledItemDelegate(m_ui->User));
 
     m_ui->Image2->setPixmap(AppIcon::picture(u":/images/user.png"_s, QSize(32, 32)));
     m_ui->Image1->setPixmap(AppIcon::picture(u":/images/key.png"_s, QSize(32, 32)));

@@ -9,6 +9,7 @@
 #include "storage/Cp1251.h"
 #include "storage/UserList.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
@@ -65,6 +66,41 @@ private slots:
         QTest::keyClick(passwordBox(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
+    }
+
+    // What the user sees, not only what the palette says: the closed list, its open list and the
+    // password box are light yellow, the typed password red.
+    void coloursAsShown()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        Login& login = Login::get();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        // The style may shade a closed list like a button; within a few steps it is still the colour.
+        const auto isLightYellow = [](QWidget* widget, QPoint point) {
+            const QColor seen = widget->grab().toImage().pixelColor(point);
+            const bool near
+                = qAbs(seen.red() - 255) <= 8 && qAbs(seen.green() - 255) <= 8 && qAbs(seen.blue() - 192) <= 40;
+            if (!near)
+                qWarning("%s at %d,%d is %s",
+                         qPrintable(widget->objectName()),
+                         point.x(),
+                         point.y(),
+                         qPrintable(seen.name()));
+            return near;
+        };
+
+        QVERIFY(isLightYellow(userList(), QPoint(4, userList()->height() / 2)));
+        QVERIFY(isLightYellow(passwordBox(), QPoint(passwordBox()->width() - 4, passwordBox()->height() / 2)));
+        QCOMPARE(passwordBox()->palette().color(QPalette::Text), QColor(255, 0, 0));
+
+        userList()->showPopup();
+        QWidget* list = userList()->view()->viewport();
+        QTRY_VERIFY(list->isVisible());
+        const QRect named = userList()->view()->visualRect(userList()->model()->index(1, 0));
+        QVERIFY(isLightYellow(list, QPoint(list->width() - 4, named.center().y())));
+        userList()->hidePopup();
     }
 
     void userListAsRead_data()

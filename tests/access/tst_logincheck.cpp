@@ -4,6 +4,7 @@
 
 #include "access/Login.h"
 #include "app/Appearance.h"
+#include "editor/AddItem.h"
 #include "editor/DataPass.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
@@ -71,6 +72,33 @@ private slots:
         QCOMPARE(DataPass::get().textPach.text(), folder.folder().vaultFile(u"Иван"_s));
         QCOMPARE(DataPass::get().txtP.text(), stored);
         QCOMPARE(folder.workVault(), vault);
+    }
+
+    // The data window's load opens the entry editor for an empty first slot, and the login check
+    // waits for it: the login window is still there and the data window not yet shown.
+    void emptyFirstSlotOpensTheEditorBeforeTheDataWindow()
+    {
+        TestFolder folder;
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0].location.clear();
+        folder.addUser(u"Иван"_s, vault);
+        bool loginShown = false;
+        bool dataWindowShown = true;
+        bool seen = false;
+        whenModal<AddItem>([&](AddItem* editor) {
+            seen = true;
+            loginShown = Login::isLoaded() && Login::get().isVisible();
+            dataWindowShown = DataPass::isLoaded() && DataPass::get().isVisible();
+            editor->reject();
+        });
+
+        logIn(u"Иван"_s, u"pw"_s);
+
+        QVERIFY(seen);
+        QVERIFY(loginShown);
+        QVERIFY(!dataWindowShown);
+        QVERIFY(!Login::isLoaded());
+        QVERIFY(DataPass::get().isVisible());
     }
 
     void enterInThePasswordBoxLogsIn()
