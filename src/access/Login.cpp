@@ -232,14 +232,16 @@ void Login::Command1_Click()
         return;
     }
 
-    if (!SaveN_Click(&error)) {
-        Normal.clear();
+    const bool printed = SaveN_Click(&error);
+    // The work file now holds the vault; the login window keeps no copy of it while the data window
+    // loads, which may wait on the entry editor for as long as the user likes.
+    Normal.clear();
+    if (!printed) {
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, error));
         return;
     }
     VaultText written;
     if (!WorkFile::readVault(AppContext::folder(), &written, &error)) {
-        Normal.clear();
         WorkFile::writeMarker(AppContext::folder(), Zap.text(), nullptr);
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде прочетен."_s, error));
         return;

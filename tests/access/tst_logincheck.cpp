@@ -85,9 +85,11 @@ private slots:
         bool loginShown = false;
         bool dataWindowShown = true;
         bool seen = false;
+        bool decodedTextKept = true;
         whenModal<AddItem>([&](AddItem* editor) {
             seen = true;
             loginShown = Login::isLoaded() && Login::get().isVisible();
+            decodedTextKept = Login::isLoaded() && !Login::get().Normal.isEmpty();
             dataWindowShown = DataPass::isLoaded() && DataPass::get().isVisible();
             editor->reject();
         });
@@ -97,6 +99,8 @@ private slots:
         QVERIFY(seen);
         QVERIFY(loginShown);
         QVERIFY(!dataWindowShown);
+        // The vault is in the work file by then; the login window keeps no copy of it.
+        QVERIFY(!decodedTextKept);
         QVERIFY(!Login::isLoaded());
         QVERIFY(DataPass::get().isVisible());
     }
