@@ -73,6 +73,12 @@ void DataPass::formLoad()
 
 bool DataPass::formUnload()
 {
+    // A vault that was never read has nothing to put back, and the work file holds no vault to close:
+    // the vault file keeps what it holds, and the window must still be able to close.
+    if (!m_vaultRead) {
+        Clipboard::clear();
+        return true;
+    }
     Login& l = Login::get();
     l.CommonDialog2.FileName = textPach.text();
     Clipboard::clear();

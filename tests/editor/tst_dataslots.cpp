@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
+#include "access/Login.h"
 #include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
@@ -251,6 +252,14 @@ private slots:
         log.clear();
         press(u"cmdSaveData"_s);
         QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
+        QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
+
+        // Nothing was read, so nothing goes back: the window still closes, and no file is touched.
+        log.clear();
+        press(u"Unloadd"_s);
+        QVERIFY(!DataPass::isLoaded());
+        QVERIFY(!Login::isLoaded());
+        QVERIFY(log.isEmpty());
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
     }
 
