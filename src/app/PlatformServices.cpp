@@ -69,7 +69,12 @@ namespace Clipboard {
 
 void clear()
 {
-    QGuiApplication::clipboard()->clear();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    // Text selected in the program's boxes (a user name, a password shown plainly) is offered to
+    // middle-click pasting on X11; what the program itself offers goes with the clipboard.
+    if (clipboard->supportsSelection() && clipboard->ownsSelection())
+        clipboard->clear(QClipboard::Selection);
 }
 
 void putSecret(const QString& text)

@@ -61,6 +61,17 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    void clearingAlsoDropsTextTheProgramSelected()
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("this platform has no selection to paste from");
+        clipboard->setText(u"ivan.petrov"_s, QClipboard::Selection);
+        QTRY_VERIFY(clipboard->ownsSelection());
+        Clipboard::clear();
+        QTRY_VERIFY(clipboard->text(QClipboard::Selection).isEmpty());
+    }
+
     void messageHandlerSeesBoxesInsteadOfScreen()
     {
         QList<MessageBox::Shown> seen;
