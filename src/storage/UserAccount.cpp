@@ -70,7 +70,7 @@ bool create(const AppFolder& folder, const QString& name, QString* error)
     QString why;
     // Read first: a missing template must not leave an empty folder behind.
     if (!SafeFile::read(folder.templateVault(), &vault, &why)) {
-        setError(error, u"Шаблонът на новия сейф липсва или не може да бъде прочетен. "_s + why);
+        setError(error, u"Образецът на трезор MatricaZaFiles.dat липсва или не може да бъде прочетен. "_s + why);
         return false;
     }
     if (!SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {

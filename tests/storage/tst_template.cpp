@@ -2,6 +2,7 @@
 #include "storage/VaultCodec.h"
 #include "storage/VaultText.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,7 @@ class TestTemplate : public QObject
 
 private slots:
     void decodesToEmptyVault();
+    void layoutIsPrivateToItsOwner();
 };
 
 void TestTemplate::decodesToEmptyVault()
@@ -25,6 +27,18 @@ void TestTemplate::decodesToEmptyVault()
     vault.masterPassword = u"not empty"_s;
     QVERIFY2(VaultText::parse(plain, &vault, &error), qPrintable(error));
     QCOMPARE(vault, VaultText {});
+}
+
+void TestTemplate::layoutIsPrivateToItsOwner()
+{
+    // The Users folder names every user, and the template is a vault file like theirs.
+    const QFileInfo templateFile(QStringLiteral(RAVLEN_TEMPLATE_VAULT));
+    const QFileInfo users(templateFile.absolutePath() + u"/Users"_s);
+    QVERIFY(users.isDir());
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+        | QFile::ExeOther;
+    QCOMPARE(users.permissions() & others, QFile::Permissions {});
+    QCOMPARE(templateFile.permissions() & others, QFile::Permissions {});
 }
 
 QTEST_GUILESS_MAIN(TestTemplate)
