@@ -111,17 +111,17 @@ bool DataPass::Save_Click()
 {
     if (!m_vaultRead) {
         MessageBox::warning(this, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+        m_workFileSaved = false;
         return false;
     }
     VaultText vault;
     vault.masterPassword = txtP.text();
     vault.slotList = m_slots;
     QString error;
-    if (!WorkFile::writeVault(AppContext::folder(), vault, &error)) {
+    m_workFileSaved = WorkFile::writeVault(AppContext::folder(), vault, &error);
+    if (!m_workFileSaved)
         MessageBox::warning(this, u"Данните не могат да бъдат записани.\n"_s + error);
-        return false;
-    }
-    return true;
+    return m_workFileSaved;
 }
 
 void DataPass::setText1Index(int index)

@@ -40,6 +40,8 @@ public:
     // returns false; the work file then keeps what it held.
     bool Open_Click();
     bool Save_Click();
+    // Whether the work file holds what the window holds, as of the last write.
+    bool workFileSaved() const { return m_workFileSaved; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,4 +75,5 @@ private:
     bool m_settingText1Index = false;
     // Until the work file has been read, the slot variables are blanks that must never be written over it.
     bool m_vaultRead = false;
+    bool m_workFileSaved = true;
 };

@@ -2,10 +2,8 @@
 #include "ui_SettPas.h"
 
 #include "DataPass.h"
-#include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "storage/Cp1251.h"
-#include "storage/WorkFile.h"
 
 #include <QSignalBlocker>
 
@@ -64,8 +62,7 @@ void SettPas::Command1_Click()
     if (txtP.text() != old) {
         // The data window tells the user itself when the work file cannot be written; the change
         // must then not stand, or the vault's master password and the one on screen would differ.
-        VaultText written;
-        if (!WorkFile::readVault(AppContext::folder(), &written, nullptr) || written.masterPassword != txtP.text()) {
+        if (!data.workFileSaved()) {
             const QSignalBlocker noRewrite(&data.txtP);
             data.txtP.setText(old);
             txtP.setText(old);
