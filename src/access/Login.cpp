@@ -50,8 +50,8 @@ Login::Login()
     Timer1->setInterval(1800);
     Timer1->setSingleShot(true);
 
+    // A pick by mouse, keys or wheel comes as activated; the window itself never changes the pick.
     connect(m_ui->User, &QComboBox::activated, this, &Login::User_Click);
-    connect(m_ui->User, &QComboBox::currentIndexChanged, this, &Login::User_Click);
     connect(m_ui->Check1, &QCheckBox::toggled, this, &Login::Check1_Click);
     connect(m_ui->Command1, &QPushButton::clicked, this, &Login::Command1_Click);
     connect(m_ui->NewUsers, &QPushButton::clicked, this, &Login::NewUsers_Click);
