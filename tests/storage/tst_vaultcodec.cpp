@@ -34,6 +34,8 @@ private slots:
     void vaultFileIsOneLine();
     void vaultWithYaSurvivesFiles();
     void fileFailures();
+    void lineEndResidueIsDropped_data();
+    void lineEndResidueIsDropped();
 };
 
 void TestVaultCodec::scramble_data()
@@ -139,6 +141,26 @@ void TestVaultCodec::fileFailures()
     error.clear();
     QVERIFY(!VaultCodec::encodeFile(missing, "x"_ba, 7, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+}
+
+void TestVaultCodec::lineEndResidueIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray residue = VaultCodec::unscramble("\r\n"_ba, 7);
+    const QByteArray field = "\"pw\"\r\n"_ba;
+    QTest::newRow("one line") << field + residue << field;
+    QTest::newRow("a second, empty line") << field + residue + residue << field;
+    QTest::newRow("none") << field << field;
+    QTest::newRow("inside the text stays") << residue + field << residue + field;
+    QTest::newRow("only residue") << residue << QByteArray();
+}
+
+void TestVaultCodec::lineEndResidueIsDropped()
+{
+    QFETCH(QByteArray, decoded);
+    QFETCH(QByteArray, text);
+    QCOMPARE(VaultCodec::withoutLineEndResidue(decoded, 7), text);
 }
 
 QTEST_GUILESS_MAIN(TestVaultCodec)
