@@ -45,10 +45,31 @@ QByteArray decodeFileContent(const QByteArray& fileContent, int offset)
 
 QByteArray withoutLineEndResidue(QByteArray decoded, int offset)
 {
+    // Every line of a vault file, and of a work file that was scrambled with its residue still in it,
+    // comes back with the residue of its own line end. It belongs to no field: it is dropped at the end
+    // of each line, and a line that held nothing else is dropped whole.
     const QByteArray residue = unscramble(QByteArrayLiteral("\r\n"), offset);
-    while (decoded.endsWith(residue))
-        decoded.chop(residue.size());
-    return decoded;
+    QByteArray out;
+    out.reserve(decoded.size());
+    qsizetype start = 0;
+    while (start < decoded.size()) {
+        qsizetype end = decoded.indexOf("\r\n", start);
+        const bool lastLine = end < 0;
+        if (lastLine)
+            end = decoded.size();
+        qsizetype stop = end;
+        while (stop - start >= residue.size()
+               && QByteArrayView(decoded.constData() + stop - residue.size(), residue.size()) == residue)
+            stop -= residue.size();
+        const bool onlyResidue = stop == start && end > start;
+        if (!onlyResidue) {
+            out.append(decoded.constData() + start, stop - start);
+            if (!lastLine)
+                out.append("\r\n", 2);
+        }
+        start = lastLine ? end : end + 2;
+    }
+    return out;
 }
 
 QByteArray encodeFileContent(const QByteArray& plain, int offset)

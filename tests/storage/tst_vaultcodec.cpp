@@ -154,6 +154,10 @@ void TestVaultCodec::lineEndResidueIsDropped_data()
     QTest::newRow("none") << field << field;
     QTest::newRow("inside the text stays") << residue + field << residue + field;
     QTest::newRow("only residue") << residue << QByteArray();
+    QTest::newRow("a residue line between fields") << field + residue + "\r\n"_ba + field + residue << field + field;
+    QTest::newRow("residue before every line end")
+        << "\"a\""_ba + residue + "\r\n\"b\""_ba + residue << "\"a\"\r\n\"b\""_ba;
+    QTest::newRow("an empty line stays") << field + "\r\n"_ba + field << field + "\r\n"_ba + field;
 }
 
 void TestVaultCodec::lineEndResidueIsDropped()

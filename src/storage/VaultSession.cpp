@@ -1,0 +1,300 @@
+#include "VaultSession.h"
+
+#include "SafeFile.h"
+#include "TextFile.h"
+#include "UserAccount.h"
+#include "VaultCodec.h"
+#include "WorkFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray digestOf(const QByteArray& content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+}
+
+void forget(QByteArray& bytes)
+{
+    if (!bytes.isDetached())
+        return;
+    volatile char* p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+    bytes.clear();
+}
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A file that decides whose vault is written where must be the running user's own and writable by
+// nobody else; a link is never followed.
+bool isPrivateRegularFile(const QString& path, QString* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = u"файлът „%1“ липсва."_s.arg(native(path));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = u"„%1“ не е обикновен файл."_s.arg(native(path));
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(native(path));
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(native(path));
+        return false;
+    }
+    return true;
+}
+
+bool parseWhole(const QByteArray& content, int offset, VaultText* vault)
+{
+    return VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), vault, nullptr);
+}
+
+} // namespace
+
+VaultSession::VaultSession(const AppFolder& folder, int offset)
+    : m_folder(folder)
+    , m_offset(offset)
+{
+}
+
+VaultSession::~VaultSession() = default;
+VaultSession::VaultSession(VaultSession&& other) noexcept = default;
+VaultSession& VaultSession::operator=(VaultSession&& other) noexcept = default;
+
+QString VaultSession::vaultPath() const
+{
+    return m_folder.vaultFile(m_userName);
+}
+
+QString VaultSession::ownerRecordPath(const AppFolder& folder)
+{
+    return folder.root() + u"/Data1.owner"_s;
+}
+
+VaultSession::Error
+VaultSession::open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason)
+{
+    if (UserAccount::checkName(userName) != UserAccount::NameProblem::None) {
+        setReason(reason, u"Името „%1“ не може да бъде име на потребител."_s.arg(userName));
+        return Error::VaultUnreadable;
+    }
+    if (workFileHoldsVault(m_folder, m_offset)) {
+        setReason(reason,
+                  u"В работния файл „%1“ има данни, които не са върнати във файла на своя потребител."_s.arg(
+                      native(m_folder.workFile())));
+        return Error::UnclosedVault;
+    }
+
+    const QString path = m_folder.vaultFile(userName);
+    QByteArray content;
+    if (!SafeFile::read(path, &content, reason))
+        return Error::VaultUnreadable;
+    QByteArray plain = VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, m_offset), m_offset);
+    forget(content);
+    VaultText parsed;
+    const bool whole = VaultText::parse(plain, &parsed, reason);
+    forget(plain);
+    if (!whole)
+        return Error::VaultDamaged;
+
+    // Stored text is in composed form; so is what is compared with it.
+    if (parsed.masterPassword != typedPassword.normalized(QString::NormalizationForm_C))
+        return Error::WrongPassword;
+
+    // The record goes first: a work file holding a vault must never lack one.
+    FieldWriter record;
+    record.writeField(userName);
+    if (!SafeFile::write(ownerRecordPath(m_folder), record.data(), reason))
+        return Error::WorkFileUnwritable;
+    m_userName = userName;
+    QByteArray text = parsed.serialize();
+    const bool written = writeWorkFile(text, reason);
+    forget(text);
+    if (!written) {
+        QFile::remove(ownerRecordPath(m_folder));
+        m_userName.clear();
+        return Error::WorkFileUnwritable;
+    }
+    if (vault)
+        *vault = std::move(parsed);
+    return Error::None;
+}
+
+VaultSession::Error VaultSession::save(const VaultText& vault, QString* reason)
+{
+    if (!isOpen())
+        return Error::NotOpen;
+    QByteArray current;
+    if (const Error error = checkWorkFile(&current, reason); error != Error::None)
+        return error;
+    forget(current);
+    QByteArray text = vault.serialize();
+    const bool written = writeWorkFile(text, reason);
+    forget(text);
+    return written ? Error::None : Error::WorkFileUnwritable;
+}
+
+VaultSession::Error VaultSession::close(QString* reason)
+{
+    if (!isOpen())
+        return Error::NotOpen;
+    QByteArray content;
+    if (const Error error = checkWorkFile(&content, reason); error != Error::None)
+        return error;
+    VaultText vault;
+    const bool whole = parseWhole(content, m_offset, &vault);
+    forget(content);
+    if (!whole) {
+        setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
+    QByteArray text = vault.serialize();
+    const bool written = VaultCodec::encodeFile(vaultPath(), text, m_offset, reason);
+    forget(text);
+    return written ? Error::None : Error::VaultUnwritable;
+}
+
+bool VaultSession::wipe(QString* reason)
+{
+    FieldWriter marker;
+    marker.writeField(u"1"_s);
+    if (!SafeFile::write(m_folder.workFile(), marker.data(), reason))
+        return false;
+    QFile::remove(ownerRecordPath(m_folder));
+    m_userName.clear();
+    m_digest.clear();
+    return true;
+}
+
+VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reason)
+{
+    userName->clear();
+    const QString recordPath = ownerRecordPath(m_folder);
+    const bool holdsVault = workFileHoldsVault(m_folder, m_offset);
+    const bool hasRecord = QFileInfo(recordPath).exists() || QFileInfo(recordPath).isSymLink();
+    if (!holdsVault) {
+        // A login that was cut short between the record and the work file left nothing to put back.
+        if (hasRecord)
+            QFile::remove(recordPath);
+        return Error::None;
+    }
+    QString why;
+    if (!hasRecord) {
+        setReason(
+            reason,
+            u"Не е записано на кой потребител са данните в работния файл „%1“."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileForeign;
+    }
+    if (!isPrivateRegularFile(m_folder.workFile(), &why) || !isPrivateRegularFile(recordPath, &why)) {
+        setReason(reason, u"Данните в работния файл не могат да бъдат върнати: "_s + why);
+        return Error::WorkFileForeign;
+    }
+    QByteArray record;
+    if (!SafeFile::read(recordPath, &record, reason))
+        return Error::WorkFileForeign;
+    QString name;
+    FieldReader reader(record);
+    if (!reader.readField(&name) || UserAccount::checkName(name) != UserAccount::NameProblem::None) {
+        setReason(reason, u"Файлът „%1“ не назовава потребител."_s.arg(native(recordPath)));
+        return Error::WorkFileForeign;
+    }
+    QByteArray content;
+    if (!WorkFile::readText(m_folder, &content, reason))
+        return Error::WorkFileUnreadable;
+    m_userName = name;
+    m_digest = digestOf(content);
+    forget(content);
+    *userName = name;
+    return Error::None;
+}
+
+bool VaultSession::workFileHoldsVault(const AppFolder& folder, int offset)
+{
+    QByteArray content;
+    if (!WorkFile::readText(folder, &content, nullptr))
+        return false;
+    VaultText vault;
+    const bool whole = parseWhole(content, offset, &vault);
+    forget(content);
+    return whole;
+}
+
+bool VaultSession::writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason)
+{
+    if (workFileHoldsVault(folder, offset))
+        return true;
+    return WorkFile::writeMarker(folder, marker, reason);
+}
+
+void VaultSession::removeLeftoverTemporaries(const AppFolder& folder)
+{
+    // A save writes a temporary file named after its target with six random characters appended, and
+    // renames it over the target; a program killed in between leaves it behind.
+    static const QRegularExpression leftover(u"^Data1\\.(dat|owner)\\.[A-Za-z0-9]{6}$"_s);
+    const QDir dir(folder.root());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        QString why;
+        if (!isPrivateRegularFile(path, &why))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.write(QByteArray(file.size(), '\0'));
+            file.flush();
+            ::fsync(file.handle());
+            file.close();
+        }
+        QFile::remove(path);
+    }
+}
+
+VaultSession::Error VaultSession::checkWorkFile(QByteArray* content, QString* reason) const
+{
+    if (!WorkFile::readText(m_folder, content, reason))
+        return Error::WorkFileUnreadable;
+    if (digestOf(*content) != m_digest) {
+        forget(*content);
+        setReason(reason,
+                  u"Работният файл „%1“ е бил променен от друга програма, след като Ravlen го записа."_s.arg(
+                      native(m_folder.workFile())));
+        return Error::WorkFileChanged;
+    }
+    return Error::None;
+}
+
+bool VaultSession::writeWorkFile(const QByteArray& content, QString* reason)
+{
+    if (!WorkFile::writeText(m_folder, content, reason))
+        return false;
+    m_digest = digestOf(content);
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "AppFolder.h"
+#include "VaultText.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The road of one open vault: from the user's scrambled vault file into the plain work file at the
+// login, through the saves of the data window, and back into the vault file at the close.
+//
+// The session remembers a digest of what it last wrote into the work file. Whatever no longer
+// matches it (another program, another user or a second copy changed the file) is never scrambled
+// into a vault. Beside the work file a small record names the user whose vault it holds, so that a
+// vault left open by a program that was killed can be put back at the next start.
+class VaultSession
+{
+public:
+    enum class Error {
+        None,
+        VaultUnreadable, // the vault file cannot be read
+        VaultDamaged, // the vault file holds fewer than the vault's fields
+        WrongPassword,
+        UnclosedVault, // the work file still holds a vault that was never put back
+        WorkFileUnwritable,
+        WorkFileUnreadable,
+        WorkFileChanged, // the work file is not what this session last wrote
+        WorkFileDamaged, // the work file does not hold a whole vault
+        WorkFileForeign, // the work file or its record is not the user's own, or others may write it
+        VaultUnwritable,
+        NotOpen,
+    };
+
+    VaultSession(const AppFolder& folder, int offset);
+    ~VaultSession();
+    VaultSession(VaultSession&& other) noexcept;
+    VaultSession& operator=(VaultSession&& other) noexcept;
+    VaultSession(const VaultSession&) = delete;
+    VaultSession& operator=(const VaultSession&) = delete;
+
+    // Decodes the user's vault file and checks that it is whole and that the typed password is its
+    // master password; only then writes the work file (from the parsed vault, so that an unchanged
+    // vault goes back byte for byte) and the record of its owner. A wrong password writes nothing.
+    Error open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason);
+
+    // Rewrites the work file with the vault, provided it still holds what this session last wrote.
+    Error save(const VaultText& vault, QString* reason);
+
+    // Scrambles the work file back into the vault file, provided it still holds what this session last
+    // wrote and a whole vault. The work file is left as it is: wipe() comes after.
+    Error close(QString* reason);
+
+    // Overwrites the work file with the closing marker and removes the owner record. The session is
+    // then no longer open.
+    bool wipe(QString* reason);
+
+    // Takes over a vault left in the work file by a run that never closed it: the record names the
+    // user, the work file and the record must be the running user's own and writable by nobody else,
+    // and the work file must hold a whole vault. Error::None with *userName empty means there is
+    // nothing to take over.
+    Error adoptUnclosed(QString* userName, QString* reason);
+
+    bool isOpen() const { return !m_userName.isEmpty(); }
+    const QString& userName() const { return m_userName; }
+    QString vaultPath() const;
+
+    // The record of the work file's owner, beside the work file.
+    static QString ownerRecordPath(const AppFolder& folder);
+    // Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment).
+    static bool workFileHoldsVault(const AppFolder& folder, int offset);
+    // Writes a marker into the work file unless it holds a vault that was never put back; that vault
+    // is the only copy of the saves made since its login. False only when the write itself failed.
+    static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason);
+    // Removes the temporary files a save that was cut short left beside the work file; they may hold
+    // plain vault text.
+    static void removeLeftoverTemporaries(const AppFolder& folder);
+
+private:
+    Error checkWorkFile(QByteArray* content, QString* reason) const;
+    bool writeWorkFile(const QByteArray& content, QString* reason);
+
+    AppFolder m_folder;
+    int m_offset;
+    QString m_userName;
+    QByteArray m_digest; // of the work file as this session last wrote it
+};
