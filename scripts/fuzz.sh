@@ -11,11 +11,12 @@ build=${RAVLEN_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_field_reader fuzz_line_reader fuzz_vault fuzz_user_list fuzz_settings fuzz_cp1251)
 
 RAVLEN_BUILD_DIR=$build \
     RAVLEN_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DRAVLEN_FUZZ=ON -DRAVLEN_SANITIZE=ON -DBUILD_TESTING=OFF" \
     "$root/scripts/setup.sh" clang libclang-rt-14-dev
+# The targets are listed once, in fuzz/CMakeLists.txt, which writes the list into the build.
+[ ${#targets[@]} -gt 0 ] || read -r -a targets < "$build/fuzz/targets.txt"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

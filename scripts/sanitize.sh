@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole program and its tests with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs the test suite there (GUI tests on Qt's
-# offscreen platform). Leaks inside Qt's own libraries are suppressed by tests/lsan.supp.
+# offscreen platform).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -7,7 +7,6 @@
 #include "PlatformServices.h"
 #include "SingleInstance.h"
 #include "WindowRegistry.h"
-#include "access/Login.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -73,8 +72,6 @@ bool main(QApplication& app)
         return false;
     }
     AppContext::set(folder, settings);
-
-    Login::get().show();
     return true;
 }
 

@@ -2,8 +2,9 @@
 
 class QApplication;
 
-// The program's entry: choose the application folder, read the settings and show the login window.
-// Everything after that happens in the windows' handlers, until no window is left.
+// The program's frame: the application folder, the settings and the rule that the program ends when no
+// window is loaded. The caller then shows the first window; everything after that happens in the
+// windows' handlers, until no window is left.
 namespace Startup {
 
 // Returns false when the program cannot start; the user has been told why.

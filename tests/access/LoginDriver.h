@@ -1,39 +1,61 @@
 #pragma once
 
-#include "access/Login.h"
+#include "access/LoginWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-// Drives the login window as the user does: by its controls, found by their names.
+// Drives the login window as the user does: by its controls.
 namespace LoginDriver {
+
+template<typename T>
+T* control(const char* name)
+{
+    return LoginWindow::instance().findChild<T*>(QLatin1String(name));
+}
 
 inline QComboBox* userList()
 {
-    return Login::get().findChild<QComboBox*>(QStringLiteral("User"));
+    return control<QComboBox>("userList");
 }
 
-inline QLineEdit* passwordBox()
+inline QLineEdit* passwordEdit()
 {
-    return Login::get().findChild<QLineEdit*>(QStringLiteral("Text1"));
+    return control<QLineEdit>("passwordEdit");
 }
 
-inline QCheckBox* showTyping()
+inline QCheckBox* showPasswordCheck()
 {
-    return Login::get().findChild<QCheckBox*>(QStringLiteral("Check1"));
-}
-
-inline QPushButton* button(const QString& name)
-{
-    return Login::get().findChild<QPushButton*>(name);
+    return control<QCheckBox>("showPasswordCheck");
 }
 
 inline QPushButton* enterButton()
 {
-    return button(QStringLiteral("Command1"));
+    return control<QPushButton>("enterButton");
+}
+
+inline QPushButton* newUserButton()
+{
+    return control<QPushButton>("newUserButton");
+}
+
+inline QPushButton* closeButton()
+{
+    return control<QPushButton>("closeButton");
+}
+
+inline QLabel* userPicture()
+{
+    return control<QLabel>("userPicture");
+}
+
+inline QLabel* keyPicture()
+{
+    return control<QLabel>("keyPicture");
 }
 
 inline QStringList entries()
@@ -68,14 +90,14 @@ inline void typeText(QWidget* widget, const QString& text)
 
 inline void typePassword(const QString& password)
 {
-    passwordBox()->clear();
-    typeText(passwordBox(), password);
+    passwordEdit()->clear();
+    typeText(passwordEdit(), password);
 }
 
 // Shows the login window, picks the user, types the password and presses "Влез".
 inline void logIn(const QString& name, const QString& password)
 {
-    Login::get().show();
+    LoginWindow::instance().show();
     pick(name);
     typePassword(password);
     QTest::mouseClick(enterButton(), Qt::LeftButton);

@@ -1,11 +1,12 @@
+#include "../editor/VaultWindowDriver.h"
 #include "GuiTest.h"
 #include "LoginDriver.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
+#include "access/LoginWindow.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
-#include "editor/DataPass.h"
+#include "editor/VaultWindow.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
 
@@ -26,13 +27,13 @@ enum class Way { Button, Menu, CloseBox };
 
 void closeDataWindow(Way way)
 {
-    DataPass& window = DataPass::get();
+    VaultWindow& window = VaultWindow::instance();
     switch (way) {
     case Way::Button:
-        QTest::mouseClick(window.findChild<QPushButton*>(u"Unloadd"_s), Qt::LeftButton);
+        QTest::mouseClick(VaultWindowDriver::closeButton(), Qt::LeftButton);
         break;
     case Way::Menu:
-        window.findChild<QAction*>(u"mnuExit"_s)->trigger();
+        VaultWindowDriver::closeAction()->trigger();
         break;
     case Way::CloseBox:
         window.close();
@@ -51,7 +52,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<Login*>(watched))
+        if (event->type() == QEvent::Show && qobject_cast<LoginWindow*>(watched))
             ++count;
         return false;
     }
@@ -84,7 +85,7 @@ private slots:
         folder.addUser(User, sampleVault(u"pw"_s));
         MessageLog log;
         logIn(User, u"pw"_s);
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
 
         // What the vault file gets is the work file as last written, whatever the window shows.
         VaultText saved = sampleVault(u"pw"_s);
@@ -96,10 +97,9 @@ private slots:
 
         closeDataWindow(way);
 
-        QVERIFY(!DataPass::isLoaded());
-        QVERIFY(Login::isLoaded());
-        QCOMPARE(Login::get().Zap.text(), u"1"_s);
-        QVERIFY(Login::get().Timer1->isActive());
+        QVERIFY(!VaultWindow::isLoaded());
+        QVERIFY(LoginWindow::isLoaded());
+        QVERIFY(!LoginWindow::instance().isVisible());
         QCOMPARE(folder.workFileBytes(), workText); // wiped only when the timer fires
         QByteArray decoded;
         QString error;
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(decoded, workText + VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset));
         QCOMPARE(folder.decodeVaultFile(User), saved);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QCOMPARE(WindowRegistry::instance().count(), 0);
         QCOMPARE(ended.count(), 1);
@@ -134,7 +134,7 @@ private slots:
         folder.addUser(User, sampleVault(u"pw"_s));
         MessageLog log;
         logIn(User, u"pw"_s);
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
 
         const QString vaultPath = folder.folder().vaultFile(User);
         const QString userFolder = folder.folder().userFolder(User);
@@ -170,9 +170,9 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(log.last().title, u"Ravlen"_s);
-        QVERIFY(DataPass::isLoaded());
-        QVERIFY(DataPass::get().isVisible());
-        QVERIFY(!Login::isLoaded()); // no timer is left to wipe the work file
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(VaultWindow::instance().isVisible());
+        QVERIFY(!LoginWindow::isLoaded()); // no timer is left to wipe the work file
         const QFileInfo vaultAfter(vaultPath);
         QCOMPARE(vaultAfter.exists(), vaultBefore.exists());
         QCOMPARE(vaultAfter.isDir(), vaultBefore.isDir());
@@ -195,13 +195,13 @@ private slots:
         closeDataWindow(Way::Button);
         QCOMPARE(log.shown().size(), 1);
         QVERIFY(log.last().prompt.contains(u"Запиши"_s));
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
 
-        QTest::mouseClick(DataPass::get().findChild<QPushButton*>(u"cmdSaveData"_s), Qt::LeftButton);
+        QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
         closeDataWindow(Way::Button);
-        QVERIFY(!DataPass::isLoaded());
+        QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
     }
 
     void closeSucceedsOnceTheVaultFolderIsBack()
@@ -214,14 +214,14 @@ private slots:
         QVERIFY(QDir(userFolder).removeRecursively());
         closeDataWindow(Way::Button);
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
 
         QVERIFY(QDir().mkdir(userFolder));
         closeDataWindow(Way::Button);
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(!DataPass::isLoaded());
+        QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
     }
 };

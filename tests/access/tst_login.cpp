@@ -2,10 +2,11 @@
 #include "LoginDriver.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
-#include "access/NewUser.h"
+#include "access/LoginWindow.h"
+#include "access/NewUserDialog.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
+#include "editor/VaultWindow.h"
 #include "storage/Cp1251.h"
 #include "storage/UserList.h"
 
@@ -28,7 +29,7 @@ private slots:
     void windowAsDesigned()
     {
         TestFolder folder;
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         QCOMPARE(login.windowTitle(), u"Ravlen 3.0"_s);
         QCOMPARE(login.size(), QSize(258, 196));
         QCOMPARE(login.minimumSize(), login.maximumSize());
@@ -37,35 +38,35 @@ private slots:
         QVERIFY(login.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(enterButton()->isDefault());
         QCOMPARE(enterButton()->text(), u"Влез"_s);
-        QCOMPARE(button(u"NewUsers"_s)->text(), u"Нов"_s);
-        QCOMPARE(button(u"Command2"_s)->text(), u"Затвори"_s);
-        QCOMPARE(showTyping()->text(), u"Показвай какво пиша"_s);
-        QVERIFY(!showTyping()->isChecked());
+        QCOMPARE(newUserButton()->text(), u"Нов"_s);
+        QCOMPARE(closeButton()->text(), u"Затвори"_s);
+        QCOMPARE(showPasswordCheck()->text(), u"Показвай какво пиша"_s);
+        QVERIFY(!showPasswordCheck()->isChecked());
         QVERIFY(!userList()->isEditable());
-        QCOMPARE(passwordBox()->text(), QString());
-        QCOMPARE(login.Zap.text(), u"0"_s);
-        QVERIFY(!login.Timer1->isActive());
-        QCOMPARE(login.Timer1->interval(), 1800);
+        QCOMPARE(passwordEdit()->text(), QString());
+        QVERIFY(!userPicture()->pixmap().isNull());
+        QVERIFY(!keyPicture()->pixmap().isNull());
     }
 
     void tabOrderRunsDownTheWindow()
     {
         TestFolder folder;
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         login.show();
         QVERIFY(QTest::qWaitForWindowActive(&login));
         userList()->setFocus();
-        const QStringList expected {u"Text1"_s, u"Check1"_s, u"NewUsers"_s, u"Command2"_s, u"User"_s};
+        const QList<QWidget*> expected {
+            passwordEdit(), showPasswordCheck(), newUserButton(), closeButton(), userList()};
         // "Влез" is disabled until a user is picked, so the focus passes it by.
-        for (const QString& name : expected) {
+        for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+            QCOMPARE(QApplication::focusWidget(), next);
         }
         pick(0);
-        passwordBox()->setFocus();
-        QTest::keyClick(passwordBox(), Qt::Key_Tab);
+        passwordEdit()->setFocus();
+        QTest::keyClick(passwordEdit(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), u"Command1"_s);
+        QCOMPARE(QApplication::focusWidget(), enterButton());
     }
 
     // What the user sees, not only what the palette says: the closed list, its open list and the
@@ -74,7 +75,7 @@ private slots:
     {
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         // The style may shade a closed list like a button; within a few steps it is still the colour.
@@ -92,8 +93,8 @@ private slots:
         };
 
         QVERIFY(isLightYellow(userList(), QPoint(4, userList()->height() / 2)));
-        QVERIFY(isLightYellow(passwordBox(), QPoint(passwordBox()->width() - 4, passwordBox()->height() / 2)));
-        QCOMPARE(passwordBox()->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QVERIFY(isLightYellow(passwordEdit(), QPoint(passwordEdit()->width() - 4, passwordEdit()->height() / 2)));
+        QCOMPARE(passwordEdit()->palette().color(QPalette::Text), QColor(255, 0, 0));
 
         userList()->showPopup();
         QWidget* list = userList()->view()->viewport();
@@ -107,14 +108,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("countAfterOneMore"); // as the list file says after a user is added
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("missing list") << QByteArray() << false << QString() << QStringList {QString()};
-        QTest::newRow("count 0 only") << "\"0\"\r\n"_ba << true << u"0"_s << QStringList {QString()};
+        QTest::newRow("missing list") << QByteArray() << false << u"1"_s << QStringList {QString()};
+        QTest::newRow("count 0 only") << "\"0\"\r\n"_ba << true << u"1"_s << QStringList {QString()};
         QTest::newRow("two users") << Cp1251::encode(u"\"2\"\r\n\"\"\r\n\"Иван\"\r\n\"Мария\"\r\n\"\"\r\n"_s) << true
-                                   << u"2"_s << QStringList {QString(), u"Иван"_s, u"Мария"_s};
-        QTest::newRow("count beyond the names") << Cp1251::encode(u"\"3\"\r\n\"\"\r\n\"Иван\"\r\n"_s) << true << u"3"_s
+                                   << u"3"_s << QStringList {QString(), u"Иван"_s, u"Мария"_s};
+        QTest::newRow("count beyond the names") << Cp1251::encode(u"\"3\"\r\n\"\"\r\n\"Иван\"\r\n"_s) << true << u"4"_s
                                                 << QStringList {QString(), u"Иван"_s, u"Иван"_s, u"Иван"_s};
     }
 
@@ -122,7 +123,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, exists);
-        QFETCH(QString, count);
+        QFETCH(QString, countAfterOneMore);
         QFETCH(QStringList, expected);
 
         TestFolder folder;
@@ -131,66 +132,76 @@ private slots:
             QVERIFY(list.open(QIODevice::WriteOnly));
             list.write(file);
         }
-        Login& login = Login::get();
-        QCOMPARE(login.Ind.text(), count);
+        LoginWindow& login = LoginWindow::instance();
         QCOMPARE(entries(), expected);
         QCOMPARE(login.userNames(), expected);
         QCOMPARE(userList()->currentIndex(), -1);
         QVERIFY(!enterButton()->isEnabled());
+        QString error;
+        QVERIFY2(login.appendUser(u"Нов"_s, &error), qPrintable(error));
+        QCOMPARE(UserList::read(folder.folder().userListFile()).count, countAfterOneMore);
     }
 
-    void pickingAUserPointsAtItsVault_data()
+    void pickingAUserEntersItsVault_data()
     {
         QTest::addColumn<int>("index");
         QTest::newRow("empty entry") << 0;
         QTest::newRow("named user") << 1;
     }
 
-    void pickingAUserPointsAtItsVault()
+    void pickingAUserEntersItsVault()
     {
         QFETCH(int, index);
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         login.show();
         pick(index);
-        const QString name = userList()->itemText(index);
         QVERIFY(enterButton()->isEnabled());
-        QCOMPARE(login.CommonDialog1.FileName, folder.folder().vaultFile(name));
-        QCOMPARE(login.CommonDialog2.FileName, folder.folder().vaultFile(name));
+        typePassword(u"pw"_s);
+        MessageLog log;
+        QTest::mouseClick(enterButton(), Qt::LeftButton);
+        // The empty entry names a vault file that no user has.
+        if (index == 0) {
+            QCOMPARE(log.prompts(), QStringList {u"Error Opening File"_s});
+            QVERIFY(!VaultWindow::isLoaded());
+        } else {
+            QVERIFY(log.isEmpty());
+            QVERIFY(VaultWindow::isLoaded());
+        }
     }
 
     void showTypingTogglesTheMask()
     {
         TestFolder folder;
-        Login::get().show();
+        LoginWindow::instance().show();
         typePassword(u"тайна"_s);
-        QCOMPARE(passwordBox()->echoMode(), QLineEdit::Password);
-        QCOMPARE(passwordBox()->displayText(), u"*****"_s);
-        QTest::mouseClick(showTyping(), Qt::LeftButton);
-        QCOMPARE(passwordBox()->displayText(), u"тайна"_s);
-        QTest::mouseClick(showTyping(), Qt::LeftButton);
-        QCOMPARE(passwordBox()->displayText(), u"*****"_s);
-        QCOMPARE(passwordBox()->text(), u"тайна"_s);
+        QCOMPARE(passwordEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(passwordEdit()->displayText(), u"*****"_s);
+        QTest::mouseClick(showPasswordCheck(), Qt::LeftButton);
+        QCOMPARE(passwordEdit()->displayText(), u"тайна"_s);
+        QTest::mouseClick(showPasswordCheck(), Qt::LeftButton);
+        QCOMPARE(passwordEdit()->displayText(), u"*****"_s);
+        QCOMPARE(passwordEdit()->text(), u"тайна"_s);
     }
 
     void closeButtonWritesTheIdleMarker()
     {
         TestFolder folder;
         folder.writeWorkVault(sampleVault(u"left over"_s));
-        Login::get().show();
-        QTest::mouseClick(button(u"Command2"_s), Qt::LeftButton);
+        LoginWindow::instance().show();
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"0"_s));
-        QVERIFY(!Login::isLoaded());
+        QVERIFY(!LoginWindow::isLoaded());
         QCOMPARE(WindowRegistry::instance().count(), 0);
     }
 
     void closeBoxWritesNothing()
     {
         TestFolder folder;
-        Login::get().show();
-        Login::get().close();
-        QVERIFY(!Login::isLoaded());
+        LoginWindow::instance().show();
+        LoginWindow::instance().close();
+        QVERIFY(!LoginWindow::isLoaded());
         QVERIFY(!QFile::exists(folder.folder().workFile()));
     }
 
@@ -199,25 +210,24 @@ private slots:
         TestFolder folder;
         QVERIFY(QDir(folder.path()).mkdir(u"Data1.dat"_s));
         MessageLog log;
-        Login::get().show();
-        QTest::mouseClick(button(u"Command2"_s), Qt::LeftButton);
+        LoginWindow::instance().show();
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QVERIFY(!Login::isLoaded());
+        QVERIFY(!LoginWindow::isLoaded());
     }
 
     void appendedUserIsListedAndSaved()
     {
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         QString error;
         QVERIFY2(login.appendUser(u"Мария"_s, &error), qPrintable(error));
         const QStringList expected {QString(), u"Иван"_s, u"Мария"_s};
         QCOMPARE(login.userNames(), expected);
         QCOMPARE(userList()->currentIndex(), -1);
         QVERIFY(!enterButton()->isEnabled());
-        QCOMPARE(login.Ind.text(), u"2"_s);
         const UserList saved = UserList::read(folder.folder().userListFile());
         QCOMPARE(saved.count, u"2"_s);
         QCOMPARE(saved.names, expected);
@@ -227,39 +237,42 @@ private slots:
     {
         TestFolder folder;
         QVERIFY(QDir(folder.path()).mkdir(u"Ravlen.dat"_s));
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         QString error;
         QVERIFY(!login.appendUser(u"Мария"_s, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(login.userNames(), QStringList {QString()});
-        QCOMPARE(login.Ind.text(), QString());
+        // Nothing of the failed attempt is counted.
+        QVERIFY(QDir(folder.path()).rmdir(u"Ravlen.dat"_s));
+        QVERIFY2(login.appendUser(u"Мария"_s, &error), qPrintable(error));
+        QCOMPARE(UserList::read(folder.folder().userListFile()).count, u"1"_s);
     }
 
     void newButtonOpensTheNewUserWindowModally()
     {
         TestFolder folder;
-        Login::get().show();
+        LoginWindow::instance().show();
         bool seen = false;
-        whenModal<NewUser>([&](NewUser* window) {
+        whenModal<NewUserDialog>([&](NewUserDialog* window) {
             seen = true;
             window->reject();
         });
-        QTest::mouseClick(button(u"NewUsers"_s), Qt::LeftButton);
+        QTest::mouseClick(newUserButton(), Qt::LeftButton);
         QVERIFY(seen);
-        QVERIFY(!NewUser::isLoaded());
-        QVERIFY(Login::isLoaded());
+        QVERIFY(!NewUserDialog::isLoaded());
+        QVERIFY(LoginWindow::isLoaded());
     }
 
     void screenshot()
     {
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         login.show();
         pick(1);
         typePassword(u"парола"_s);
         QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(login.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/Login.png"_s));
+        QVERIFY(login.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/LoginWindow.png"_s));
     }
 };
 

@@ -2,10 +2,10 @@
 #include "LoginDriver.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
+#include "access/LoginWindow.h"
 #include "app/Appearance.h"
-#include "editor/AddItem.h"
-#include "editor/DataPass.h"
+#include "editor/EntryEditor.h"
+#include "editor/VaultWindow.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
 
@@ -29,9 +29,9 @@ void writeRawVault(const TestFolder& folder, const QString& name, const QByteArr
 
 void verifyRefusedWithoutDataWindow()
 {
-    QVERIFY(!DataPass::isLoaded());
-    QVERIFY(Login::isLoaded());
-    QVERIFY(Login::get().isVisible());
+    QVERIFY(!VaultWindow::isLoaded());
+    QVERIFY(LoginWindow::isLoaded());
+    QVERIFY(LoginWindow::instance().isVisible());
 }
 
 } // namespace
@@ -66,11 +66,9 @@ private slots:
         logIn(u"Иван"_s, typed);
 
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
-        QVERIFY(!Login::isLoaded());
-        QVERIFY(DataPass::isLoaded());
-        QVERIFY(DataPass::get().isVisible());
-        QCOMPARE(DataPass::get().textPach.text(), folder.folder().vaultFile(u"Иван"_s));
-        QCOMPARE(DataPass::get().txtP.text(), stored);
+        QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(VaultWindow::instance().isVisible());
         QCOMPARE(folder.workVault(), vault);
     }
 
@@ -85,12 +83,12 @@ private slots:
         bool loginShown = false;
         bool dataWindowShown = true;
         bool seen = false;
-        bool decodedTextKept = true;
-        whenModal<AddItem>([&](AddItem* editor) {
+        bool vaultInWorkFile = false;
+        whenModal<EntryEditor>([&](EntryEditor* editor) {
             seen = true;
-            loginShown = Login::isLoaded() && Login::get().isVisible();
-            decodedTextKept = Login::isLoaded() && !Login::get().Normal.isEmpty();
-            dataWindowShown = DataPass::isLoaded() && DataPass::get().isVisible();
+            loginShown = LoginWindow::isLoaded() && LoginWindow::instance().isVisible();
+            vaultInWorkFile = folder.workVault() == vault;
+            dataWindowShown = VaultWindow::isLoaded() && VaultWindow::instance().isVisible();
             editor->reject();
         });
 
@@ -99,24 +97,24 @@ private slots:
         QVERIFY(seen);
         QVERIFY(loginShown);
         QVERIFY(!dataWindowShown);
-        // The vault is in the work file by then; the login window keeps no copy of it.
-        QVERIFY(!decodedTextKept);
-        QVERIFY(!Login::isLoaded());
-        QVERIFY(DataPass::get().isVisible());
+        // The vault is in the work file by then.
+        QVERIFY(vaultInWorkFile);
+        QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(VaultWindow::instance().isVisible());
     }
 
     void enterInThePasswordBoxLogsIn()
     {
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
-        Login::get().show();
-        QTest::keyClick(passwordBox(), Qt::Key_Return);
-        QVERIFY(Login::isLoaded()); // nobody picked yet: "Влез" is disabled
+        LoginWindow::instance().show();
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QVERIFY(LoginWindow::isLoaded()); // nobody picked yet: "Влез" is disabled
         pick(u"Иван"_s);
         typePassword(u"pw"_s);
-        QTest::keyClick(passwordBox(), Qt::Key_Return);
-        QVERIFY(DataPass::isLoaded());
-        QVERIFY(!Login::isLoaded());
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(!LoginWindow::isLoaded());
     }
 
     void wrongPasswordLeavesOnlyTheMarker_data()
@@ -149,8 +147,7 @@ private slots:
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"0"_s));
         verifyRefusedWithoutDataWindow();
         QCOMPARE(userList()->currentText(), u"Иван"_s);
-        QCOMPARE(passwordBox()->text(), typed);
-        QVERIFY(Login::get().Normal.isEmpty());
+        QCOMPARE(passwordEdit()->text(), typed);
     }
 
     void secondTryAfterAWrongPasswordSucceeds()
@@ -163,7 +160,7 @@ private slots:
         typePassword(u"right"_s);
         QTest::mouseClick(enterButton(), Qt::LeftButton);
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
         QCOMPARE(folder.workVault(), sampleVault(u"right"_s));
     }
 
@@ -181,7 +178,6 @@ private slots:
         QCOMPARE(log.last().icon, MessageBox::Icon::None);
         QVERIFY(!log.last().title.isEmpty());
         QCOMPARE(folder.workFileBytes(), before);
-        QVERIFY(Login::get().CommonDialog1.FileName.isEmpty());
         verifyRefusedWithoutDataWindow();
     }
 

@@ -1,13 +1,13 @@
-#include "NewUserDriver.h"
+#include "NewUserDialogDriver.h"
 
 #include "app/Appearance.h"
-#include "editor/AddItem.h"
-#include "editor/DataPass.h"
+#include "editor/EntryEditor.h"
+#include "editor/VaultWindow.h"
 #include "storage/UserList.h"
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
-using namespace NewUserDriver;
+using namespace NewUserDialogDriver;
 
 namespace {
 
@@ -31,7 +31,7 @@ private slots:
     void design()
     {
         TestFolder folder;
-        newUser([](NewUser* window) {
+        newUser([](NewUserDialog* window) {
             QCOMPARE(window->windowTitle(), u"Създаване на нов потребител"_s);
             QCOMPARE(window->size(), QSize(243, 80));
             QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -39,7 +39,7 @@ private slots:
             QVERIFY(okButton(window)->isDefault());
             QCOMPARE(cancelButton(window)->text(), u"Отказ"_s);
             QVERIFY(QTest::qWaitForWindowActive(window));
-            QCOMPARE(QApplication::focusWidget(), nameBox(window));
+            QCOMPARE(QApplication::focusWidget(), nameEdit(window));
             window->reject();
         });
     }
@@ -47,17 +47,15 @@ private slots:
     void okOnlyWithAName()
     {
         TestFolder folder;
-        newUser([](NewUser* window) {
+        newUser([](NewUserDialog* window) {
             QVERIFY(!okButton(window)->isEnabled());
-            typeText(nameBox(window), u"И"_s);
+            typeText(nameEdit(window), u"И"_s);
             QVERIFY(okButton(window)->isEnabled());
-            QCOMPARE(window->userFolder(), u"/Users/И"_s);
-            QCOMPARE(window->txtPach.text(), u"/Users/И/И.Dat"_s);
-            QTest::keyClick(nameBox(window), Qt::Key_Backspace);
+            QTest::keyClick(nameEdit(window), Qt::Key_Backspace);
             QVERIFY(!okButton(window)->isEnabled());
             // Enter on a disabled default button creates nothing.
-            QTest::keyClick(nameBox(window), Qt::Key_Return);
-            QVERIFY(NewUser::isLoaded());
+            QTest::keyClick(nameEdit(window), Qt::Key_Return);
+            QVERIFY(NewUserDialog::isLoaded());
             QTest::mouseClick(cancelButton(window), Qt::LeftButton);
         });
         QCOMPARE(usersFolderEntries(folder), QStringList());
@@ -81,8 +79,8 @@ private slots:
         QVERIFY(!templateBytes.isEmpty());
         MessageLog log;
 
-        newUser([&](NewUser* window) {
-            typeText(nameBox(window), name);
+        newUser([&](NewUserDialog* window) {
+            typeText(nameEdit(window), name);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
         });
 
@@ -92,7 +90,6 @@ private slots:
         QCOMPARE(usersFolderEntries(folder), sorted({name, u"Петър"_s}));
         const QStringList entries {QString(), u"Петър"_s, name};
         QCOMPARE(LoginDriver::entries(), entries);
-        QCOMPARE(Login::get().Ind.text(), u"2"_s);
         // Not selected: the user picks the new name to enter.
         QCOMPARE(userList()->currentIndex(), -1);
         QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"2"_s, entries));
@@ -116,15 +113,14 @@ private slots:
         TestFolder folder;
         if (exists)
             writeFile(folder.folder().userListFile(), file);
-        QCOMPARE(Login::get().userNames(), entriesBefore);
+        QCOMPARE(LoginWindow::instance().userNames(), entriesBefore);
 
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
-            QTest::keyClick(nameBox(window), Qt::Key_Return);
+        newUser([](NewUserDialog* window) {
+            typeText(nameEdit(window), u"ivan"_s);
+            QTest::keyClick(nameEdit(window), Qt::Key_Return);
         });
 
         const QStringList entries = entriesBefore + QStringList {u"ivan"_s};
-        QCOMPARE(Login::get().Ind.text(), u"1"_s);
         QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"1"_s, entries));
         // Read back as the next start reads it.
         const UserList reread = UserList::read(folder.folder().userListFile());
@@ -136,30 +132,29 @@ private slots:
         TestFolder folder;
         folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
         MessageLog log;
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"Нов Потребител"_s);
+        newUser([](NewUserDialog* window) {
+            typeText(nameEdit(window), u"Нов Потребител"_s);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
         });
-        QVERIFY(Login::isLoaded());
+        QVERIFY(LoginWindow::isLoaded());
 
         // The template's slot 1 has no location, so the entry editor comes first; leave it.
-        whenModal<AddItem>([](AddItem* editor) { editor->reject(); });
+        whenModal<EntryEditor>([](EntryEditor* editor) { editor->reject(); });
         logIn(u"Нов Потребител"_s, QString());
 
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
-        QVERIFY(DataPass::isLoaded());
-        QCOMPARE(DataPass::get().txtP.text(), QString());
+        QVERIFY(VaultWindow::isLoaded());
         QCOMPARE(folder.workVault(), VaultText {});
     }
 
     void screenshot()
     {
         TestFolder folder;
-        NewUser& window = NewUser::get();
+        NewUserDialog& window = NewUserDialog::instance();
         window.show();
-        typeText(nameBox(&window), u"Иван Петров"_s);
+        typeText(nameEdit(&window), u"Иван Петров"_s);
         QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(window.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/NewUser.png"_s));
+        QVERIFY(window.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/NewUserDialog.png"_s));
         window.unload();
     }
 };

@@ -1,10 +1,10 @@
-#include "NewUserDriver.h"
+#include "NewUserDialogDriver.h"
 
 #include "app/Appearance.h"
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
-using namespace NewUserDriver;
+using namespace NewUserDialogDriver;
 
 class TestNewUserRefusals : public QObject
 {
@@ -42,11 +42,11 @@ private slots:
         const QStringList rootBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         MessageLog log;
 
-        newUser([&](NewUser* window) {
+        newUser([&](NewUserDialog* window) {
             // Typed as text can hold it: a tab would move the focus instead.
-            nameBox(window)->setText(name);
+            nameEdit(window)->setText(name);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
+            QVERIFY(NewUserDialog::isLoaded());
             QTest::mouseClick(cancelButton(window), Qt::LeftButton);
         });
 
@@ -66,10 +66,10 @@ private slots:
         TestFolder folder;
         QVERIFY(QFile::remove(folder.folder().templateVault()));
         MessageLog log;
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
+        newUser([](NewUserDialog* window) {
+            typeText(nameEdit(window), u"ivan"_s);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
+            QVERIFY(NewUserDialog::isLoaded());
             window->reject();
         });
         QCOMPARE(log.shown().size(), 1);
@@ -86,17 +86,17 @@ private slots:
         // A folder where the list file belongs: it reads as a missing list and cannot be written.
         QVERIFY(QDir().mkdir(folder.folder().userListFile()));
         MessageLog log;
-        newUser([](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
+        newUser([](NewUserDialog* window) {
+            typeText(nameEdit(window), u"ivan"_s);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUser::isLoaded());
+            QVERIFY(NewUserDialog::isLoaded());
             window->reject();
         });
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(usersFolderEntries(folder), QStringList());
         QCOMPARE(LoginDriver::entries(), QStringList {QString()});
-        QCOMPARE(Login::get().Ind.text(), QString());
+        QVERIFY(QFileInfo(folder.folder().userListFile()).isDir());
     }
 
     void cancelCreatesNothing_data()
@@ -111,18 +111,18 @@ private slots:
     {
         QFETCH(int, way);
         TestFolder folder;
-        newUser([way](NewUser* window) {
-            typeText(nameBox(window), u"ivan"_s);
+        newUser([way](NewUserDialog* window) {
+            typeText(nameEdit(window), u"ivan"_s);
             if (way == 0)
                 QTest::mouseClick(cancelButton(window), Qt::LeftButton);
             else if (way == 1)
                 window->close();
             else
-                QTest::keyClick(nameBox(window), Qt::Key_Escape);
+                QTest::keyClick(nameEdit(window), Qt::Key_Escape);
         });
         QCOMPARE(usersFolderEntries(folder), QStringList());
         QVERIFY(!QFile::exists(folder.folder().userListFile()));
-        QVERIFY(Login::isLoaded());
+        QVERIFY(LoginWindow::isLoaded());
     }
 };
 

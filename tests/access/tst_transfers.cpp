@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
+#include "access/VaultTransfer.h"
 #include "storage/Cp1251.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
@@ -17,85 +17,70 @@ const QByteArray UnscrambledLineEnd = VaultCodec::unscramble("\r\n"_ba, Settings
 
 } // namespace
 
-// The login window's hidden operations between vault file, work file, Normal and Crypt.
+// The transfers between vault file and work file.
 class TestTransfers : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { discardWindows(); }
-
     void decodeWithoutAFileDoesNothing()
     {
         TestFolder folder;
-        MessageLog log;
-        Login& login = Login::get();
-        login.Normal = u"earlier"_s;
-        QVERIFY(!login.Open_Click());
-        QVERIFY(log.isEmpty());
-        QCOMPARE(login.Normal, u"earlier"_s);
+        QString text = u"earlier"_s;
+        QString error;
+        QVERIFY(!VaultTransfer::decode(QString(), &text, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(text, u"earlier"_s);
     }
 
-    void decodeFillsNormalAndEmptiesThePath()
+    void decodeGivesTheVaultText()
     {
         TestFolder folder;
         const VaultText vault = sampleVault(u"Моята я"_s);
         folder.addUser(u"Иван"_s, vault);
-        MessageLog log;
-        Login& login = Login::get();
-        login.CommonDialog1.FileName = folder.folder().vaultFile(u"Иван"_s);
-        QVERIFY(login.Open_Click());
-        QVERIFY(log.isEmpty());
-        QCOMPARE(Cp1251::encode(login.Normal), vault.serialize() + UnscrambledLineEnd);
-        QVERIFY(login.CommonDialog1.FileName.isEmpty());
-    }
-
-    void failedDecodeKeepsNormalAndEmptiesThePath()
-    {
-        TestFolder folder;
-        MessageLog log;
-        Login& login = Login::get();
-        login.Normal = u"earlier"_s;
-        login.CommonDialog1.FileName = folder.folder().vaultFile(u"никой"_s);
-        QVERIFY(!login.Open_Click());
-        QCOMPARE(log.prompts(), QStringList {u"Error Opening File"_s});
-        QCOMPARE(log.last().icon, MessageBox::Icon::None);
-        QVERIFY(log.last().title.contains(u"никой"_s));
-        QCOMPARE(login.Normal, u"earlier"_s);
-        QVERIFY(login.CommonDialog1.FileName.isEmpty());
-    }
-
-    void printPutsNormalIntoTheWorkFile()
-    {
-        TestFolder folder;
-        Login& login = Login::get();
-        login.Normal = u"\"пак\"\r\n\"a\""_s;
+        QString text;
         QString error;
-        QVERIFY2(login.SaveN_Click(&error), qPrintable(error));
-        QCOMPARE(folder.workFileBytes(), Cp1251::encode(login.Normal) + "\r\n");
-        QCOMPARE(login.CommonDialog1.FileName, folder.folder().workFile());
+        QVERIFY2(VaultTransfer::decode(folder.folder().vaultFile(u"Иван"_s), &text, &error), qPrintable(error));
+        QCOMPARE(Cp1251::encode(text), vault.serialize() + UnscrambledLineEnd);
+    }
+
+    void failedDecodeNamesTheFileAndKeepsTheText()
+    {
+        TestFolder folder;
+        QString text = u"earlier"_s;
+        QString error;
+        QVERIFY(!VaultTransfer::decode(folder.folder().vaultFile(u"никой"_s), &text, &error));
+        QVERIFY(error.contains(u"никой"_s));
+        QCOMPARE(text, u"earlier"_s);
+    }
+
+    void printPutsTheTextIntoTheWorkFile()
+    {
+        TestFolder folder;
+        const QString text = u"\"пак\"\r\n\"a\""_s;
+        QString error;
+        QVERIFY2(VaultTransfer::printIntoWorkFile(text, &error), qPrintable(error));
+        QCOMPARE(folder.workFileBytes(), Cp1251::encode(text) + "\r\n");
     }
 
     void loadTakesTheWholeWorkFile()
     {
         TestFolder folder;
         folder.writeWorkVault(sampleVault(u"pw"_s));
-        Login& login = Login::get();
-        QVERIFY(login.Open_n_Click());
-        QCOMPARE(login.Crypt.text(), folder.workFileBytes());
-        QVERIFY(login.CommonDialog1.FileName.isEmpty());
+        QByteArray content;
+        QString error;
+        QVERIFY2(VaultTransfer::loadWorkFile(&content, &error), qPrintable(error));
+        QCOMPARE(content, folder.workFileBytes());
     }
 
-    void failedLoadKeepsCrypt()
+    void failedLoadGivesTheReason()
     {
         TestFolder folder;
-        Login& login = Login::get();
-        login.Crypt.setText("kept"_ba);
+        QByteArray content = "kept"_ba;
         QString error;
-        QVERIFY(!login.Open_n_Click(&error));
+        QVERIFY(!VaultTransfer::loadWorkFile(&content, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(login.Crypt.text(), "kept"_ba);
-        QVERIFY(login.CommonDialog1.FileName.isEmpty());
+        QCOMPARE(content, "kept"_ba);
     }
 
     void scrambleWritesOneLineThatDecodesBack()
@@ -103,25 +88,22 @@ private slots:
         TestFolder folder;
         QVERIFY(QDir(folder.folder().usersFolder()).mkdir(u"Иван"_s));
         const QByteArray plain = sampleVault(u"я"_s).serialize();
-        Login& login = Login::get();
-        login.Crypt.setText(plain);
-        login.CommonDialog2.FileName = folder.folder().vaultFile(u"Иван"_s);
+        const QString vaultFile = folder.folder().vaultFile(u"Иван"_s);
         QString error;
-        QVERIFY2(login.Save_Click(&error), qPrintable(error));
-        const QByteArray file = folder.readFile(login.CommonDialog2.FileName);
+        QVERIFY2(VaultTransfer::scrambleIntoVault(vaultFile, plain, &error), qPrintable(error));
+        const QByteArray file = folder.readFile(vaultFile);
         QCOMPARE(file.count('\n'), 1);
         QVERIFY(file.endsWith("\r\n"));
-        QCOMPARE(login.Crypt.text(), VaultCodec::scramble(plain, Settings::DefaultOffset));
         QCOMPARE(VaultCodec::decodeFileContent(file, Settings::DefaultOffset), plain + UnscrambledLineEnd);
     }
 
     void scrambleWithoutAFileWritesNothing()
     {
         TestFolder folder;
-        Login& login = Login::get();
-        login.Crypt.setText("x"_ba);
-        QVERIFY(!login.Save_Click());
-        QCOMPARE(login.Crypt.text(), "x"_ba);
+        QString error;
+        QVERIFY(!VaultTransfer::scrambleIntoVault(QString(), "x"_ba, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

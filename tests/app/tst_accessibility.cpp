@@ -1,13 +1,13 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
-#include "access/NewUser.h"
+#include "access/LoginWindow.h"
+#include "access/NewUserDialog.h"
 #include "app/Appearance.h"
-#include "editor/AddItem.h"
-#include "editor/DataPass.h"
-#include "editor/SettPas.h"
-#include "editor/Vij.h"
+#include "editor/EntryEditor.h"
+#include "editor/MasterPasswordDialog.h"
+#include "editor/PasswordReveal.h"
+#include "editor/VaultWindow.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -80,27 +80,27 @@ class TestAccessibility : public QObject
     bool withWindow(const QString& name, const std::function<void(QWidget*)>& fn)
     {
         QWidget* base = nullptr;
-        if (name == u"Login"_s || name == u"NewUser"_s) {
+        if (name == u"LoginWindow"_s || name == u"NewUserDialog"_s) {
             m_folder->addUser(User, sampleVault(Master));
-            base = &Login::get();
+            base = &LoginWindow::instance();
         } else {
             m_folder->writeWorkVault(sampleVault(Master));
-            base = &DataPass::get();
+            base = &VaultWindow::instance();
         }
         base->show();
         if (!QTest::qWaitForWindowActive(base))
             return false;
-        if (name == u"Login"_s || name == u"DataPass"_s) {
+        if (name == u"LoginWindow"_s || name == u"VaultWindow"_s) {
             fn(base);
             return true;
         }
-        if (name == u"NewUser"_s)
-            return runModal<NewUser>(fn);
-        if (name == u"AddItem"_s)
-            return runModal<AddItem>(fn);
-        if (name == u"SettPas"_s)
-            return runModal<SettPas>(fn);
-        return runModal<Vij>(fn);
+        if (name == u"NewUserDialog"_s)
+            return runModal<NewUserDialog>(fn);
+        if (name == u"EntryEditor"_s)
+            return runModal<EntryEditor>(fn);
+        if (name == u"MasterPasswordDialog"_s)
+            return runModal<MasterPasswordDialog>(fn);
+        return runModal<PasswordReveal>(fn);
     }
 
 private slots:
@@ -116,27 +116,41 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("Login") << u"Login"_s
-                               << QStringList {
-                                      u"User"_s, u"Text1"_s, u"Check1"_s, u"Command1"_s, u"NewUsers"_s, u"Command2"_s};
-        QTest::newRow("NewUser") << u"NewUser"_s << QStringList {u"Text1"_s, u"Command1"_s, u"Command2"_s};
-        QTest::newRow("DataPass") << u"DataPass"_s
-                                  << QStringList {u"cmdAdd"_s,
-                                                  u"cmdSaveData"_s,
-                                                  u"Unloadd"_s,
-                                                  u"Copy2"_s,
-                                                  u"Copy1"_s,
-                                                  u"GoHtml"_s,
-                                                  u"Text1"_s,
-                                                  u"Text2"_s,
-                                                  u"Text3"_s};
-        QTest::newRow("AddItem")
-            << u"AddItem"_s
-            << QStringList {u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Text4"_s, u"Check1"_s, u"Command1"_s, u"Command2"_s};
-        QTest::newRow("SettPas") << u"SettPas"_s
-                                 << QStringList {
-                                        u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Check1"_s, u"Command1"_s, u"Command2"_s};
-        QTest::newRow("Vij") << u"Vij"_s << QStringList {u"Text1"_s, u"Command1"_s};
+        QTest::newRow("LoginWindow") << u"LoginWindow"_s
+                                     << QStringList {u"userList"_s,
+                                                     u"passwordEdit"_s,
+                                                     u"showPasswordCheck"_s,
+                                                     u"enterButton"_s,
+                                                     u"newUserButton"_s,
+                                                     u"closeButton"_s};
+        QTest::newRow("NewUserDialog") << u"NewUserDialog"_s
+                                       << QStringList {u"nameEdit"_s, u"okButton"_s, u"cancelButton"_s};
+        QTest::newRow("VaultWindow") << u"VaultWindow"_s
+                                     << QStringList {u"editEntryButton"_s,
+                                                     u"saveButton"_s,
+                                                     u"closeButton"_s,
+                                                     u"copyPasswordButton"_s,
+                                                     u"copyUserNameButton"_s,
+                                                     u"openLocationButton"_s,
+                                                     u"locationList"_s,
+                                                     u"userNameEdit"_s,
+                                                     u"passwordEdit"_s};
+        QTest::newRow("EntryEditor") << u"EntryEditor"_s
+                                     << QStringList {u"locationEdit"_s,
+                                                     u"userNameEdit"_s,
+                                                     u"passwordEdit"_s,
+                                                     u"repeatEdit"_s,
+                                                     u"hidePasswordCheck"_s,
+                                                     u"okButton"_s,
+                                                     u"cancelButton"_s};
+        QTest::newRow("MasterPasswordDialog") << u"MasterPasswordDialog"_s
+                                              << QStringList {u"currentPasswordEdit"_s,
+                                                              u"newPasswordEdit"_s,
+                                                              u"repeatPasswordEdit"_s,
+                                                              u"showPasswordCheck"_s,
+                                                              u"changeButton"_s,
+                                                              u"cancelButton"_s};
+        QTest::newRow("PasswordReveal") << u"PasswordReveal"_s << QStringList {u"masterPasswordEdit"_s, u"okButton"_s};
     }
 
     // Tab visits every control in the window's order and comes back to the first; each one it visits
@@ -149,9 +163,9 @@ private slots:
         QStringList unnamed;
         QVERIFY(withWindow(window, [&](QWidget* w) {
             // The buttons that start disabled are enabled the way a user enables them, keeping the focus.
-            if (window == u"Login"_s)
+            if (window == u"LoginWindow"_s)
                 QTest::keyClick(w->focusWidget(), Qt::Key_Down);
-            if (window == u"NewUser"_s)
+            if (window == u"NewUserDialog"_s)
                 QTest::keyClick(w->focusWidget(), Qt::Key_A);
             visited = walkTabOrder(w, int(order.size()));
             for (const QString& name : std::as_const(order)) {
@@ -171,39 +185,39 @@ private slots:
         const auto row = [](const QString& window, const QString& control, const QString& name) {
             QTest::addRow("%s %s", qPrintable(window), qPrintable(control)) << window << control << name;
         };
-        row(u"Login"_s, u"User"_s, u"Потребител"_s);
-        row(u"Login"_s, u"Text1"_s, u"Парола"_s);
-        row(u"Login"_s, u"Check1"_s, u"Показвай какво пиша"_s);
-        row(u"Login"_s, u"Command1"_s, u"Влез"_s);
-        row(u"Login"_s, u"NewUsers"_s, u"Нов"_s);
-        row(u"Login"_s, u"Command2"_s, u"Затвори"_s);
-        row(u"NewUser"_s, u"Text1"_s, u"Потребителско име :"_s);
-        row(u"NewUser"_s, u"Command1"_s, u"OK"_s);
-        row(u"NewUser"_s, u"Command2"_s, u"Отказ"_s);
-        row(u"DataPass"_s, u"Text1"_s, u"Местоположение на акаунта /линк/ :"_s);
-        row(u"DataPass"_s, u"Text2"_s, u"Потребителско име :"_s);
-        row(u"DataPass"_s, u"Text3"_s, u"Парола :"_s);
-        row(u"DataPass"_s, u"GoHtml"_s, u"Отиди"_s);
-        row(u"DataPass"_s, u"Copy1"_s, u"Копирай"_s);
-        row(u"DataPass"_s, u"Copy2"_s, u"Копирай"_s);
-        row(u"DataPass"_s, u"cmdAdd"_s, u"Добави / Редактирай"_s);
-        row(u"DataPass"_s, u"cmdSaveData"_s, u"Запиши"_s);
-        row(u"DataPass"_s, u"Unloadd"_s, u"Затвори"_s);
-        row(u"AddItem"_s, u"Text1"_s, u"Местоположение на акаунта /линк/ :"_s);
-        row(u"AddItem"_s, u"Text2"_s, u"Потребителско име :"_s);
-        row(u"AddItem"_s, u"Text3"_s, u"Парола :"_s);
-        row(u"AddItem"_s, u"Text4"_s, u"Повтори паролата :"_s);
-        row(u"AddItem"_s, u"Check1"_s, u"Скрий паролата"_s);
-        row(u"AddItem"_s, u"Command1"_s, u"Ok"_s);
-        row(u"AddItem"_s, u"Command2"_s, u"Отказ"_s);
-        row(u"SettPas"_s, u"Text1"_s, u"Въведи текуща парола :"_s);
-        row(u"SettPas"_s, u"Text2"_s, u"Нова парола :"_s);
-        row(u"SettPas"_s, u"Text3"_s, u"Повтори новата парола :"_s);
-        row(u"SettPas"_s, u"Check1"_s, u"Показвай какво пиша"_s);
-        row(u"SettPas"_s, u"Command1"_s, u"Промени"_s);
-        row(u"SettPas"_s, u"Command2"_s, u"Отказ"_s);
-        row(u"Vij"_s, u"Text1"_s, u"Текуща парола"_s);
-        row(u"Vij"_s, u"Command1"_s, u"Ok"_s);
+        row(u"LoginWindow"_s, u"userList"_s, u"Потребител"_s);
+        row(u"LoginWindow"_s, u"passwordEdit"_s, u"Парола"_s);
+        row(u"LoginWindow"_s, u"showPasswordCheck"_s, u"Показвай какво пиша"_s);
+        row(u"LoginWindow"_s, u"enterButton"_s, u"Влез"_s);
+        row(u"LoginWindow"_s, u"newUserButton"_s, u"Нов"_s);
+        row(u"LoginWindow"_s, u"closeButton"_s, u"Затвори"_s);
+        row(u"NewUserDialog"_s, u"nameEdit"_s, u"Потребителско име :"_s);
+        row(u"NewUserDialog"_s, u"okButton"_s, u"OK"_s);
+        row(u"NewUserDialog"_s, u"cancelButton"_s, u"Отказ"_s);
+        row(u"VaultWindow"_s, u"locationList"_s, u"Местоположение на акаунта /линк/ :"_s);
+        row(u"VaultWindow"_s, u"userNameEdit"_s, u"Потребителско име :"_s);
+        row(u"VaultWindow"_s, u"passwordEdit"_s, u"Парола :"_s);
+        row(u"VaultWindow"_s, u"openLocationButton"_s, u"Отиди"_s);
+        row(u"VaultWindow"_s, u"copyUserNameButton"_s, u"Копирай"_s);
+        row(u"VaultWindow"_s, u"copyPasswordButton"_s, u"Копирай"_s);
+        row(u"VaultWindow"_s, u"editEntryButton"_s, u"Добави / Редактирай"_s);
+        row(u"VaultWindow"_s, u"saveButton"_s, u"Запиши"_s);
+        row(u"VaultWindow"_s, u"closeButton"_s, u"Затвори"_s);
+        row(u"EntryEditor"_s, u"locationEdit"_s, u"Местоположение на акаунта /линк/ :"_s);
+        row(u"EntryEditor"_s, u"userNameEdit"_s, u"Потребителско име :"_s);
+        row(u"EntryEditor"_s, u"passwordEdit"_s, u"Парола :"_s);
+        row(u"EntryEditor"_s, u"repeatEdit"_s, u"Повтори паролата :"_s);
+        row(u"EntryEditor"_s, u"hidePasswordCheck"_s, u"Скрий паролата"_s);
+        row(u"EntryEditor"_s, u"okButton"_s, u"Ok"_s);
+        row(u"EntryEditor"_s, u"cancelButton"_s, u"Отказ"_s);
+        row(u"MasterPasswordDialog"_s, u"currentPasswordEdit"_s, u"Въведи текуща парола :"_s);
+        row(u"MasterPasswordDialog"_s, u"newPasswordEdit"_s, u"Нова парола :"_s);
+        row(u"MasterPasswordDialog"_s, u"repeatPasswordEdit"_s, u"Повтори новата парола :"_s);
+        row(u"MasterPasswordDialog"_s, u"showPasswordCheck"_s, u"Показвай какво пиша"_s);
+        row(u"MasterPasswordDialog"_s, u"changeButton"_s, u"Промени"_s);
+        row(u"MasterPasswordDialog"_s, u"cancelButton"_s, u"Отказ"_s);
+        row(u"PasswordReveal"_s, u"masterPasswordEdit"_s, u"Текуща парола"_s);
+        row(u"PasswordReveal"_s, u"okButton"_s, u"Ok"_s);
     }
 
     // A box tied to a label is named after it and keeps the label's caption as it was: tying the two adds
@@ -245,14 +259,16 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
-        QTest::newRow("Login Text1") << u"Login"_s << u"Text1"_s;
-        QTest::newRow("DataPass Text3") << u"DataPass"_s << u"Text3"_s;
-        QTest::newRow("AddItem Text3") << u"AddItem"_s << u"Text3"_s;
-        QTest::newRow("AddItem Text4") << u"AddItem"_s << u"Text4"_s;
-        QTest::newRow("SettPas Text1") << u"SettPas"_s << u"Text1"_s;
-        QTest::newRow("SettPas Text2") << u"SettPas"_s << u"Text2"_s;
-        QTest::newRow("SettPas Text3") << u"SettPas"_s << u"Text3"_s;
-        QTest::newRow("Vij Text1") << u"Vij"_s << u"Text1"_s;
+        QTest::newRow("LoginWindow passwordEdit") << u"LoginWindow"_s << u"passwordEdit"_s;
+        QTest::newRow("VaultWindow passwordEdit") << u"VaultWindow"_s << u"passwordEdit"_s;
+        QTest::newRow("EntryEditor passwordEdit") << u"EntryEditor"_s << u"passwordEdit"_s;
+        QTest::newRow("EntryEditor repeatEdit") << u"EntryEditor"_s << u"repeatEdit"_s;
+        QTest::newRow("MasterPasswordDialog currentPasswordEdit")
+            << u"MasterPasswordDialog"_s << u"currentPasswordEdit"_s;
+        QTest::newRow("MasterPasswordDialog newPasswordEdit") << u"MasterPasswordDialog"_s << u"newPasswordEdit"_s;
+        QTest::newRow("MasterPasswordDialog repeatPasswordEdit")
+            << u"MasterPasswordDialog"_s << u"repeatPasswordEdit"_s;
+        QTest::newRow("PasswordReveal masterPasswordEdit") << u"PasswordReveal"_s << u"masterPasswordEdit"_s;
     }
 
     // A screen reader learns how long a masked text is, never what it says.

@@ -1,10 +1,10 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "access/Login.h"
+#include "access/LoginWindow.h"
 #include "app/Appearance.h"
-#include "editor/AddItem.h"
-#include "editor/DataPass.h"
+#include "editor/EntryEditor.h"
+#include "editor/VaultWindow.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -66,7 +66,7 @@ bool tabTo(const QString& name)
 template<typename T = QWidget>
 T* dataControl(const QString& name)
 {
-    return DataPass::get().findChild<T*>(name);
+    return VaultWindow::instance().findChild<T*>(name);
 }
 
 } // namespace
@@ -87,35 +87,35 @@ private slots:
         MessageLog log;
         const Slot edited {u"https://поща.example"_s, u"анна.петрова"_s, u"Нова-парола 2"_s};
 
-        Login& login = Login::get();
+        LoginWindow& login = LoginWindow::instance();
         login.show();
         QVERIFY(QTest::qWaitForWindowActive(&login));
-        QCOMPARE(focusName(), u"User"_s);
-        auto* users = login.findChild<QComboBox*>(u"User"_s);
+        QCOMPARE(focusName(), u"userList"_s);
+        auto* users = login.findChild<QComboBox*>(u"userList"_s);
         for (int i = 0; i < users->count() && users->currentText() != User; ++i)
             press(Qt::Key_Down);
         QCOMPARE(users->currentText(), User);
         press(Qt::Key_Tab);
-        QCOMPARE(focusName(), u"Text1"_s);
+        QCOMPARE(focusName(), u"passwordEdit"_s);
         type(Master);
         press(Qt::Key_Return);
 
-        QTRY_VERIFY(DataPass::isLoaded() && DataPass::get().isActiveWindow());
-        QVERIFY(!Login::isLoaded());
-        QCOMPARE(focusName(), u"cmdAdd"_s);
+        QTRY_VERIFY(VaultWindow::isLoaded() && VaultWindow::instance().isActiveWindow());
+        QVERIFY(!LoginWindow::isLoaded());
+        QCOMPARE(focusName(), u"editEntryButton"_s);
 
-        QVERIFY(tabTo(u"Text1"_s));
+        QVERIFY(tabTo(u"locationList"_s));
         press(Qt::Key_Down);
-        QCOMPARE(dataControl<QLabel>(u"Label4"_s)->text(), u"Данни: 2 / 20"_s);
-        QCOMPARE(dataControl<QLineEdit>(u"Text2"_s)->text(), u"user2"_s);
+        QCOMPARE(dataControl<QLabel>(u"slotLabel"_s)->text(), u"Данни: 2 / 20"_s);
+        QCOMPARE(dataControl<QLineEdit>(u"userNameEdit"_s)->text(), u"user2"_s);
 
-        QVERIFY(tabTo(u"cmdAdd"_s));
+        QVERIFY(tabTo(u"editEntryButton"_s));
         QStringList editorFocus;
-        whenModal<AddItem>([&](AddItem* editor) {
+        whenModal<EntryEditor>([&](EntryEditor* editor) {
             // Should Enter fail to close it, the editor must not hold the test.
-            const QPointer<AddItem> window(editor);
+            const QPointer<EntryEditor> window(editor);
             const auto closer = qScopeGuard([window] {
-                if (window && AddItem::loaded() == window)
+                if (window && EntryEditor::loaded() == window)
                     window->reject();
             });
             if (!QTest::qWaitForWindowActive(editor))
@@ -134,24 +134,24 @@ private slots:
             press(Qt::Key_Return);
         });
         press(Qt::Key_Space);
-        QCOMPARE(editorFocus, (QStringList {u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Text4"_s}));
-        QVERIFY(!AddItem::isLoaded());
-        QCOMPARE(dataControl<QComboBox>(u"Text1"_s)->currentText(), edited.location);
-        QCOMPARE(dataControl<QLineEdit>(u"Text2"_s)->text(), edited.userName);
-        QCOMPARE(dataControl<QLineEdit>(u"Text3"_s)->text(), edited.password);
+        QCOMPARE(editorFocus, (QStringList {u"locationEdit"_s, u"userNameEdit"_s, u"passwordEdit"_s, u"repeatEdit"_s}));
+        QVERIFY(!EntryEditor::isLoaded());
+        QCOMPARE(dataControl<QComboBox>(u"locationList"_s)->currentText(), edited.location);
+        QCOMPARE(dataControl<QLineEdit>(u"userNameEdit"_s)->text(), edited.userName);
+        QCOMPARE(dataControl<QLineEdit>(u"passwordEdit"_s)->text(), edited.password);
 
         // As the window manager does when a dialog closes: the window under it becomes active again.
-        DataPass::get().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&DataPass::get()));
-        QCOMPARE(focusName(), u"cmdAdd"_s);
-        QVERIFY(tabTo(u"cmdSaveData"_s));
+        VaultWindow::instance().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
+        QCOMPARE(focusName(), u"editEntryButton"_s);
+        QVERIFY(tabTo(u"saveButton"_s));
         press(Qt::Key_Space);
         QCOMPARE(folder.workVault().slotList[1], edited);
 
-        QVERIFY(tabTo(u"Unloadd"_s));
+        QVERIFY(tabTo(u"closeButton"_s));
         press(Qt::Key_Space);
-        QVERIFY(!DataPass::isLoaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!Login::isLoaded(), 10000);
+        QVERIFY(!VaultWindow::isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
 
         VaultText expected = sampleVault(Master);
         expected.slotList[1] = edited;
@@ -166,13 +166,15 @@ private slots:
         QTest::addColumn<QList<QKeyCombination>>("keys");
         QTest::addColumn<QString>("window");
         const QKeyCombination alt = Qt::AltModifier | Qt::Key_Alt;
-        QTest::newRow("editor by its button") << u"cmdAdd"_s << QList<QKeyCombination> {Qt::Key_Space} << u"AddItem"_s;
+        QTest::newRow("editor by its button")
+            << u"editEntryButton"_s << QList<QKeyCombination> {Qt::Key_Space} << u"EntryEditor"_s;
         QTest::newRow("editor by the menu")
-            << QString() << QList<QKeyCombination> {alt, Qt::Key_Down, Qt::Key_Return} << u"AddItem"_s;
+            << QString() << QList<QKeyCombination> {alt, Qt::Key_Down, Qt::Key_Return} << u"EntryEditor"_s;
         QTest::newRow("password change by the menu")
-            << QString() << QList<QKeyCombination> {alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return} << u"SettPas"_s;
+            << QString() << QList<QKeyCombination> {alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}
+            << u"MasterPasswordDialog"_s;
         QTest::newRow("reveal from the password box")
-            << u"Text3"_s << QList<QKeyCombination> {Qt::Key_Return} << u"Vij"_s;
+            << u"passwordEdit"_s << QList<QKeyCombination> {Qt::Key_Return} << u"PasswordReveal"_s;
     }
 
     void dataWindowOpensItsWindowsByKeyboard()
@@ -182,8 +184,8 @@ private slots:
         QFETCH(QString, window);
         TestFolder folder;
         folder.writeWorkVault(sampleVault(Master));
-        DataPass::get().show();
-        QVERIFY(QTest::qWaitForWindowActive(&DataPass::get()));
+        VaultWindow::instance().show();
+        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
         if (!control.isEmpty())
             QVERIFY(tabTo(control));
 
@@ -195,7 +197,7 @@ private slots:
         for (const QKeyCombination key : std::as_const(keys))
             press(key);
         QCOMPARE(opened, window);
-        QVERIFY(DataPass::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
     }
 };
 

@@ -1,5 +1,4 @@
-#include "app/Form.h"
-#include "app/StateCell.h"
+#include "app/SingleWindow.h"
 #include "app/WindowRegistry.h"
 
 #include <QScreen>
@@ -12,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A window that counts what happens to it.
-class ProbeWindow : public QWidget, public Form<ProbeWindow>
+class ProbeWindow : public QWidget, public SingleWindow<ProbeWindow>
 {
 public:
     static inline int loads = 0;
@@ -21,23 +20,23 @@ public:
     QString value = u"design"_s;
 
 private:
-    friend class Form<ProbeWindow>;
-    void formLoad() { ++loads; }
-    bool formUnload()
+    friend class SingleWindow<ProbeWindow>;
+    void onLoad() { ++loads; }
+    bool onUnload()
     {
         ++unloads;
         return !refuseUnload;
     }
 };
 
-class ProbeDialog : public QDialog, public Form<ProbeDialog>
+class ProbeDialog : public QDialog, public SingleWindow<ProbeDialog>
 {
 public:
     void reject() override { unload(); }
 
 private:
-    friend class Form<ProbeDialog>;
-    void formLoad() { }
+    friend class SingleWindow<ProbeDialog>;
+    void onLoad() { }
 };
 
 } // namespace
@@ -54,40 +53,11 @@ private slots:
     }
     void cleanup() { WindowRegistry::instance().discardAll(); }
 
-    void stateCellRunsItsHandlerOnlyOnChange_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("assigned");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("same text") << u"1"_s << u"1"_s << 0;
-        QTest::newRow("different text") << u"0"_s << u"1"_s << 1;
-        QTest::newRow("to empty") << u"2"_s << QString() << 1;
-        QTest::newRow("empty stays empty") << QString() << u""_s << 0;
-    }
-    void stateCellRunsItsHandlerOnlyOnChange()
-    {
-        QFETCH(QString, start);
-        QFETCH(QString, assigned);
-        QFETCH(int, runs);
-        StateCell cell(start);
-        int seen = 0;
-        QString textInside;
-        connect(&cell, &StateCell::changed, this, [&] {
-            ++seen;
-            textInside = cell.text();
-        });
-        cell.setText(assigned);
-        // The handler has run inside the assignment, before the next statement.
-        QCOMPARE(seen, runs);
-        if (runs)
-            QCOMPARE(textInside, assigned);
-    }
-
     void referringLoadsOnceWithoutShowing()
     {
         QVERIFY(!ProbeWindow::isLoaded());
-        ProbeWindow& first = ProbeWindow::get();
-        ProbeWindow& again = ProbeWindow::get();
+        ProbeWindow& first = ProbeWindow::instance();
+        ProbeWindow& again = ProbeWindow::instance();
         QCOMPARE(&first, &again);
         QCOMPARE(ProbeWindow::loads, 1);
         QVERIFY(!first.isVisible());
@@ -96,37 +66,37 @@ private slots:
 
     void unloadDiscardsStateAndNextReferenceStartsAfresh()
     {
-        ProbeWindow::get().value = u"changed"_s;
-        QVERIFY(ProbeWindow::get().unload());
+        ProbeWindow::instance().value = u"changed"_s;
+        QVERIFY(ProbeWindow::instance().unload());
         QVERIFY(!ProbeWindow::isLoaded());
         QCOMPARE(ProbeWindow::unloads, 1);
-        QCOMPARE(ProbeWindow::get().value, u"design"_s);
+        QCOMPARE(ProbeWindow::instance().value, u"design"_s);
         QCOMPARE(ProbeWindow::loads, 2);
     }
 
     void unloadHandlerCanRefuse()
     {
-        ProbeWindow& window = ProbeWindow::get();
+        ProbeWindow& window = ProbeWindow::instance();
         window.refuseUnload = true;
         QVERIFY(!window.unload());
         QVERIFY(ProbeWindow::isLoaded());
-        QCOMPARE(&ProbeWindow::get(), &window);
+        QCOMPARE(&ProbeWindow::instance(), &window);
     }
 
     void lastUnloadEndsTheProgram()
     {
         QSignalSpy ended(&WindowRegistry::instance(), &WindowRegistry::lastWindowUnloaded);
-        ProbeWindow::get();
-        ProbeDialog::get();
-        QVERIFY(ProbeWindow::get().unload());
+        ProbeWindow::instance();
+        ProbeDialog::instance();
+        QVERIFY(ProbeWindow::instance().unload());
         QCOMPARE(ended.count(), 0);
-        QVERIFY(ProbeDialog::get().unload());
+        QVERIFY(ProbeDialog::instance().unload());
         QCOMPARE(ended.count(), 1);
     }
 
     void windowsOpenCentredOnTheScreen()
     {
-        ProbeWindow& window = ProbeWindow::get();
+        ProbeWindow& window = ProbeWindow::instance();
         window.setFixedSize(258, 196);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -141,8 +111,8 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             order << u"inside"_s;
             QVERIFY(ProbeDialog::isLoaded());
-            QVERIFY(ProbeDialog::get().isVisible());
-            ProbeDialog::get().reject();
+            QVERIFY(ProbeDialog::instance().isVisible());
+            ProbeDialog::instance().reject();
         });
         ProbeDialog::showModal();
         order << u"after"_s;

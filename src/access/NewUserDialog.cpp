@@ -1,0 +1,96 @@
+#include "NewUserDialog.h"
+#include "ui_NewUserDialog.h"
+
+#include "LoginWindow.h"
+#include "app/AppContext.h"
+#include "app/PlatformServices.h"
+#include "storage/Cp1251.h"
+#include "storage/UserAccount.h"
+
+using namespace Qt::StringLiterals;
+using UserAccount::NameProblem;
+
+namespace {
+
+QString refusal(NameProblem problem)
+{
+    switch (problem) {
+    case NameProblem::None:
+        break;
+    case NameProblem::Blank:
+        return u"Въведи потребителско име!"_s;
+    case NameProblem::PathSeparator:
+        return u"Потребителското име не може да съдържа „/“ или „\\“."_s;
+    case NameProblem::DotName:
+        return u"Потребителското име не може да бъде „.“ или „..“."_s;
+    case NameProblem::ControlCharacter:
+        return u"Потребителското име съдържа непечатим знак."_s;
+    case NameProblem::DoubleQuote:
+        return u"Потребителското име не може да съдържа кавички (\")."_s;
+    case NameProblem::ReservedCharacter:
+        return u"Потребителското име не може да съдържа знаците : * ? < > |"_s;
+    case NameProblem::NotStorable:
+        return u"Потребителското име съдържа знак, който не може да бъде записан. "
+               u"Използвай букви на кирилица и латиница, цифри и обичайните знаци."_s;
+    case NameProblem::ExistingUser:
+        return u"Вече има потребител с това име!"_s;
+    case NameProblem::ExistingFolder:
+        return u"В папката Users вече има папка с това име. Избери друго име."_s;
+    }
+    return {};
+}
+
+} // namespace
+
+NewUserDialog::NewUserDialog()
+    : m_ui(new Ui::NewUserDialog)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &NewUserDialog::updateOkButton);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &NewUserDialog::createUser);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &NewUserDialog::reject);
+}
+
+NewUserDialog::~NewUserDialog() = default;
+
+void NewUserDialog::reject()
+{
+    unload();
+}
+
+void NewUserDialog::onLoad()
+{
+    m_ui->okButton->setEnabled(false);
+}
+
+void NewUserDialog::updateOkButton()
+{
+    m_ui->okButton->setEnabled(!m_ui->nameEdit->text().isEmpty());
+}
+
+void NewUserDialog::createUser()
+{
+    const AppFolder& folder = AppContext::folder();
+    // The list file keeps names composed, so the folder is named the way the login will find it.
+    const QString name = Cp1251::normalized(m_ui->nameEdit->text());
+    if (const NameProblem problem = UserAccount::checkNewName(folder, name, LoginWindow::instance().userNames());
+        problem != NameProblem::None) {
+        MessageBox::warning(this, refusal(problem));
+        return;
+    }
+    QString error;
+    if (!UserAccount::create(folder, name, &error)) {
+        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        return;
+    }
+    if (!LoginWindow::instance().appendUser(name, &error)) {
+        // An unlisted vault could never be entered, and would block the name for good.
+        UserAccount::discard(folder, name);
+        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        return;
+    }
+    unload();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "WindowRegistry.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <type_traits>
+
+// One live instance per window class, reached through the class. Referring to a window that is not
+// loaded creates it with its design values and runs its onLoad(), without showing it; unloading runs
+// its onUnload(), which may refuse, and then destroys the window with all its state, so the next
+// reference starts afresh.
+//
+//     class LoginWindow : public QWidget, public SingleWindow<LoginWindow> { ... void onLoad(); bool onUnload(); };
+//
+// The window class provides onLoad() and may provide onUnload() (return false to stay loaded).
+template<typename T>
+class SingleWindow
+{
+public:
+    static T& instance()
+    {
+        if (!s_instance) {
+            s_instance = new T();
+            WindowRegistry::instance().add(s_instance);
+            s_instance->onLoad();
+        }
+        return *s_instance;
+    }
+
+    static T* loaded() { return s_instance; }
+    static bool isLoaded() { return s_instance != nullptr; }
+
+    // Shows the window modally; returns when it has been unloaded.
+    static void showModal()
+    {
+        T& window = instance();
+        if constexpr (std::is_base_of_v<QDialog, T>) {
+            window.setModal(true);
+            window.exec();
+        }
+    }
+
+    // Runs onUnload(); when it agrees, hides and destroys the window. Returns false when the window
+    // stays loaded.
+    bool unload()
+    {
+        T* self = static_cast<T*>(this);
+        if (s_instance != self || !self->onUnload())
+            return false;
+        s_instance = nullptr;
+        if constexpr (std::is_base_of_v<QDialog, T>)
+            self->QDialog::done(QDialog::Rejected);
+        self->hide();
+        self->deleteLater();
+        WindowRegistry::instance().remove(self);
+        return true;
+    }
+
+protected:
+    SingleWindow() = default;
+    ~SingleWindow()
+    {
+        if (s_instance == static_cast<T*>(this))
+            s_instance = nullptr;
+    }
+
+    bool onUnload() { return true; }
+
+private:
+    static inline T* s_instance = nullptr;
+};

@@ -1,0 +1,56 @@
+#include "MasterPasswordDialog.h"
+#include "ui_MasterPasswordDialog.h"
+
+#include "VaultWindow.h"
+#include "app/PlatformServices.h"
+#include "storage/Cp1251.h"
+
+using namespace Qt::StringLiterals;
+
+MasterPasswordDialog::MasterPasswordDialog()
+    : m_ui(new Ui::MasterPasswordDialog)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    connect(m_ui->showPasswordCheck, &QCheckBox::toggled, this, &MasterPasswordDialog::updatePasswordMask);
+    connect(m_ui->changeButton, &QPushButton::clicked, this, &MasterPasswordDialog::change);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &MasterPasswordDialog::reject);
+}
+
+MasterPasswordDialog::~MasterPasswordDialog() = default;
+
+void MasterPasswordDialog::reject()
+{
+    unload();
+}
+
+void MasterPasswordDialog::updatePasswordMask()
+{
+    const auto mode = m_ui->showPasswordCheck->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+    m_ui->currentPasswordEdit->setEchoMode(mode);
+    m_ui->newPasswordEdit->setEchoMode(mode);
+    m_ui->repeatPasswordEdit->setEchoMode(mode);
+}
+
+void MasterPasswordDialog::change()
+{
+    VaultWindow& vault = VaultWindow::instance();
+    // Stored passwords are in composed form; so is what is compared with them.
+    if (!vault.matchesMasterPassword(m_ui->currentPasswordEdit->text())
+        || Cp1251::normalized(m_ui->newPasswordEdit->text()) != Cp1251::normalized(m_ui->repeatPasswordEdit->text())) {
+        MessageBox::warning(this, u"Въведи правилно паролата!"_s);
+        return;
+    }
+    if (!Cp1251::canStore(m_ui->repeatPasswordEdit->text())) {
+        MessageBox::warning(this,
+                            u"Новата парола съдържа знак, който не може да бъде записан. "
+                            u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s);
+        return;
+    }
+    // The vault window tells the user itself when the work file cannot be written; the dialog then stays
+    // open for another try, and the old master password stands.
+    if (vault.setMasterPassword(Cp1251::normalized(m_ui->repeatPasswordEdit->text())))
+        unload();
+}

@@ -1,0 +1,260 @@
+#include "VaultWindow.h"
+#include "ui_VaultWindow.h"
+
+#include "EntryEditor.h"
+#include "MasterPasswordDialog.h"
+#include "PasswordReveal.h"
+#include "app/AppContext.h"
+#include "app/PlatformServices.h"
+#include "storage/Cp1251.h"
+#include "storage/WorkFile.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ClientWidth = 332; // 4980 twips
+constexpr int ClientHeight = 239; // 3585 twips
+
+} // namespace
+
+VaultWindow::VaultWindow()
+    : QMainWindow(nullptr,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_ui(new Ui::VaultWindow)
+{
+    m_ui->setupUi(this);
+    centralWidget()->setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->heightForWidth(ClientWidth));
+    m_ui->editEntryButton->setFocus();
+    m_ui->passwordEdit->installEventFilter(this);
+
+    connect(m_ui->locationList, &QComboBox::activated, this, &VaultWindow::pickSlot);
+    connect(m_ui->locationList, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_settingLocationIndex)
+            pickSlot();
+    });
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &VaultWindow::saveSelectedSlot);
+    connect(m_ui->saveAction, &QAction::triggered, this, &VaultWindow::saveSelectedSlot);
+    connect(m_ui->editEntryButton, &QPushButton::clicked, this, &VaultWindow::editEntry);
+    connect(m_ui->editAction, &QAction::triggered, this, &VaultWindow::editEntry);
+    connect(m_ui->copyUserNameButton, &QPushButton::clicked, this, &VaultWindow::copyUserName);
+    connect(m_ui->copyPasswordButton, &QPushButton::clicked, this, &VaultWindow::copyPassword);
+    connect(m_ui->openLocationButton, &QPushButton::clicked, this, &VaultWindow::openLocation);
+    connect(m_ui->aboutAction, &QAction::triggered, this, &VaultWindow::showAbout);
+    connect(m_ui->changePasswordAction, &QAction::triggered, this, &VaultWindow::changeMasterPassword);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, [this] { unload(); });
+    connect(m_ui->closeAction, &QAction::triggered, this, [this] { unload(); });
+}
+
+VaultWindow::~VaultWindow() = default;
+
+void VaultWindow::onLoad()
+{
+    readWorkFile();
+    for (const Slot& slot : m_slots)
+        m_ui->locationList->addItem(slot.location);
+    {
+        // Appending to an empty list selects its first item on its own; the list starts with none selected.
+        const QSignalBlocker blocker(m_ui->locationList);
+        m_ui->locationList->setCurrentIndex(-1);
+    }
+    setLocationIndex(0);
+    m_ui->userNameEdit->setText(m_slots[0].userName);
+    m_ui->passwordEdit->setText(m_slots[0].password);
+}
+
+void VaultWindow::setVaultFile(const QString& vaultFile, PutBack putBack)
+{
+    m_vaultFile = vaultFile;
+    m_putBack = std::move(putBack);
+}
+
+bool VaultWindow::onUnload()
+{
+    // A vault that was never read has nothing to put back, and the work file holds no vault to close:
+    // the vault file keeps what it holds, and the window must still be able to close.
+    if (!m_vaultRead || !m_putBack) {
+        Clipboard::clear();
+        return true;
+    }
+    return m_putBack(m_vaultFile);
+}
+
+bool VaultWindow::readWorkFile()
+{
+    VaultText vault;
+    QString error;
+    if (!WorkFile::readVault(AppContext::folder(), &vault, &error)) {
+        MessageBox::warning(this, u"Данните не могат да бъдат прочетени.\n"_s + error);
+        return false;
+    }
+    m_slots = vault.slotList;
+    m_vaultRead = true;
+    m_masterPassword = vault.masterPassword;
+    // Written back at once, as it was read: a decoded vault's trailing line end goes, and a work file
+    // that cannot be written shows now rather than at the first save.
+    if (!m_masterPassword.isEmpty())
+        saveWorkFile();
+    return true;
+}
+
+bool VaultWindow::saveWorkFile()
+{
+    if (!m_vaultRead) {
+        MessageBox::warning(this, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+        return false;
+    }
+    VaultText vault;
+    vault.masterPassword = m_masterPassword;
+    vault.slotList = m_slots;
+    QString error;
+    if (WorkFile::writeVault(AppContext::folder(), vault, &error))
+        return true;
+    MessageBox::warning(this, u"Данните не могат да бъдат записани.\n"_s + error);
+    return false;
+}
+
+bool VaultWindow::matchesMasterPassword(const QString& typed) const
+{
+    // Stored passwords are in composed form; so is what is compared with them.
+    return Cp1251::normalized(typed) == m_masterPassword;
+}
+
+bool VaultWindow::setMasterPassword(const QString& password)
+{
+    if (password == m_masterPassword)
+        return true;
+    const QString old = m_masterPassword;
+    m_masterPassword = password;
+    if (saveWorkFile())
+        return true;
+    m_masterPassword = old;
+    return false;
+}
+
+void VaultWindow::setLocationIndex(int index)
+{
+    m_settingLocationIndex = true;
+    m_ui->locationList->setCurrentIndex(index);
+    m_settingLocationIndex = false;
+}
+
+Slot& VaultWindow::selectedSlot()
+{
+    return m_slots[std::clamp(m_slotNumber, 1, VaultText::SlotCount) - 1];
+}
+
+void VaultWindow::pickSlot()
+{
+    selectSlot(m_ui->locationList->currentIndex() + 1);
+    if (m_ui->locationList->currentText().isEmpty())
+        editEntry();
+}
+
+void VaultWindow::selectSlot(int number)
+{
+    // Picking the slot already selected keeps what the entry editor left on screen.
+    if (number == m_slotNumber)
+        return;
+    m_slotNumber = number;
+    showSelectedSlot();
+}
+
+void VaultWindow::showSelectedSlot()
+{
+    m_ui->slotLabel->setText(u"Данни: %1 / 20"_s.arg(m_slotNumber));
+    const Slot& slot = selectedSlot();
+    m_ui->userNameEdit->setText(slot.userName);
+    m_ui->passwordEdit->setText(slot.password);
+}
+
+void VaultWindow::saveSelectedSlot()
+{
+    selectedSlot() = shownEntry();
+    saveWorkFile();
+}
+
+void VaultWindow::editEntry()
+{
+    EntryEditor::showModal();
+}
+
+void VaultWindow::copyUserName()
+{
+    Clipboard::clear();
+    Clipboard::putSecret(m_ui->userNameEdit->text());
+}
+
+void VaultWindow::copyPassword()
+{
+    Clipboard::clear();
+    Clipboard::putSecret(m_ui->passwordEdit->text());
+}
+
+void VaultWindow::openLocation()
+{
+    QString error;
+    if (!Browser::open(m_ui->locationList->currentText(), &error))
+        MessageBox::show(this, u"Error displaying file"_s, error, MessageBox::Icon::None);
+}
+
+void VaultWindow::revealPassword()
+{
+    PasswordReveal::showModal();
+}
+
+void VaultWindow::showAbout()
+{
+    MessageBox::show(this, u"Ravlen 3.0 — пазител на пароли."_s, u"Инфо"_s, MessageBox::Icon::Information);
+}
+
+void VaultWindow::changeMasterPassword()
+{
+    MasterPasswordDialog::showModal();
+}
+
+void VaultWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    unload();
+}
+
+bool VaultWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->passwordEdit && event->type() == QEvent::MouseButtonDblClick)
+        revealPassword();
+    // The keyboard's way to the reveal: the window has no default button, so Enter in the password box
+    // has no other use.
+    if (watched == m_ui->passwordEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            revealPassword();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString VaultWindow::slotCaption() const
+{
+    return m_ui->slotLabel->text();
+}
+
+Slot VaultWindow::shownEntry() const
+{
+    return {m_ui->locationList->currentText(), m_ui->userNameEdit->text(), m_ui->passwordEdit->text()};
+}
+
+void VaultWindow::replaceSelectedEntry(const Slot& entry)
+{
+    const int index = m_ui->locationList->currentIndex();
+    if (index >= 0)
+        m_ui->locationList->setItemText(index, entry.location);
+    m_ui->userNameEdit->setText(entry.userName);
+    m_ui->passwordEdit->setText(entry.password);
+}

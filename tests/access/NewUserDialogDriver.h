@@ -1,0 +1,81 @@
+#pragma once
+
+#include "GuiTest.h"
+#include "LoginDriver.h"
+#include "TestFolder.h"
+
+#include "access/LoginWindow.h"
+#include "access/NewUserDialog.h"
+#include "storage/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+// Drives the new-user dialog from the login window's "Нов", as the user does.
+namespace NewUserDialogDriver {
+
+inline QLabel* nameLabel(QWidget* window)
+{
+    return window->findChild<QLabel*>(QStringLiteral("nameLabel"));
+}
+
+inline QLineEdit* nameEdit(QWidget* window)
+{
+    return window->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+}
+
+inline QPushButton* okButton(QWidget* window)
+{
+    return window->findChild<QPushButton*>(QStringLiteral("okButton"));
+}
+
+inline QPushButton* cancelButton(QWidget* window)
+{
+    return window->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+}
+
+// Presses "Нов" in the login window and lets fn work the new-user dialog.
+inline void newUser(std::function<void(NewUserDialog*)> fn)
+{
+    whenModal<NewUserDialog>([fn = std::move(fn)](NewUserDialog* window) {
+        // A failing check returns early; the window must close all the same.
+        const auto closer = qScopeGuard([] {
+            if (NewUserDialog::isLoaded())
+                NewUserDialog::loaded()->unload();
+        });
+        fn(window);
+    });
+    LoginWindow::instance().show();
+    QTest::mouseClick(LoginDriver::newUserButton(), Qt::LeftButton);
+    QVERIFY(!NewUserDialog::isLoaded());
+}
+
+// The list file as the program writes it: the count, the entries, one empty field.
+inline QByteArray listFile(const QString& count, const QStringList& entries)
+{
+    FieldWriter writer;
+    writer.writeField(count);
+    for (const QString& entry : entries)
+        writer.writeField(entry);
+    writer.writeField(QString());
+    return writer.data();
+}
+
+inline QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+inline QStringList usersFolderEntries(const TestFolder& folder)
+{
+    return sorted(
+        QDir(folder.folder().usersFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+} // namespace NewUserDialogDriver

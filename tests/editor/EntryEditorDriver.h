@@ -1,0 +1,107 @@
+#pragma once
+
+#include "GuiTest.h"
+#include "VaultWindowDriver.h"
+
+#include "editor/EntryEditor.h"
+#include "editor/VaultWindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Drives the entry editor as the user does: by its controls.
+namespace EntryEditorDriver {
+
+template<typename T>
+T* control(EntryEditor* editor, const char* name)
+{
+    return editor->findChild<T*>(QLatin1String(name));
+}
+
+inline QLabel* locationLabel(EntryEditor* e)
+{
+    return control<QLabel>(e, "locationLabel");
+}
+inline QLineEdit* locationEdit(EntryEditor* e)
+{
+    return control<QLineEdit>(e, "locationEdit");
+}
+inline QLabel* userNameLabel(EntryEditor* e)
+{
+    return control<QLabel>(e, "userNameLabel");
+}
+inline QLineEdit* userNameEdit(EntryEditor* e)
+{
+    return control<QLineEdit>(e, "userNameEdit");
+}
+inline QLabel* passwordLabel(EntryEditor* e)
+{
+    return control<QLabel>(e, "passwordLabel");
+}
+inline QLineEdit* passwordEdit(EntryEditor* e)
+{
+    return control<QLineEdit>(e, "passwordEdit");
+}
+inline QLabel* repeatLabel(EntryEditor* e)
+{
+    return control<QLabel>(e, "repeatLabel");
+}
+inline QLineEdit* repeatEdit(EntryEditor* e)
+{
+    return control<QLineEdit>(e, "repeatEdit");
+}
+inline QCheckBox* hidePasswordCheck(EntryEditor* e)
+{
+    return control<QCheckBox>(e, "hidePasswordCheck");
+}
+inline QPushButton* okButton(EntryEditor* e)
+{
+    return control<QPushButton>(e, "okButton");
+}
+inline QPushButton* cancelButton(EntryEditor* e)
+{
+    return control<QPushButton>(e, "cancelButton");
+}
+
+// The controls in the order Tab visits them.
+inline QList<QWidget*> tabOrder(EntryEditor* e)
+{
+    return {locationEdit(e),
+            userNameEdit(e),
+            passwordEdit(e),
+            repeatEdit(e),
+            hidePasswordCheck(e),
+            okButton(e),
+            cancelButton(e)};
+}
+
+// What an entry editor showed when it appeared.
+struct EditorSeen
+{
+    QString caption;
+    QString location;
+    QString userName;
+    QString password;
+    bool vaultWindowVisible = true;
+};
+
+// Answers the next entry editor: notes what it shows, optionally fills it, then confirms or cancels.
+inline void answerEditor(EditorSeen* seen, const QString& newLocation, bool confirm)
+{
+    whenModal<EntryEditor>([=](EntryEditor* editor) {
+        seen->caption = editor->windowTitle();
+        seen->location = locationEdit(editor)->text();
+        seen->userName = userNameEdit(editor)->text();
+        seen->password = passwordEdit(editor)->text();
+        seen->vaultWindowVisible = VaultWindow::instance().isVisible();
+        if (!newLocation.isNull())
+            VaultWindowDriver::retype(locationEdit(editor), newLocation);
+        VaultWindowDriver::retype(repeatEdit(editor), passwordEdit(editor)->text());
+        QTest::mouseClick(confirm ? okButton(editor) : cancelButton(editor), Qt::LeftButton);
+    });
+}
+
+} // namespace EntryEditorDriver

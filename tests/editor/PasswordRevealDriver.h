@@ -1,0 +1,35 @@
+#pragma once
+
+#include "GuiTest.h"
+#include "VaultWindowDriver.h"
+
+#include "editor/PasswordReveal.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Drives the password reveal as the user does: by its controls.
+namespace PasswordRevealDriver {
+
+inline QLineEdit* masterPasswordEdit(QWidget* reveal)
+{
+    return reveal->findChild<QLineEdit*>(QStringLiteral("masterPasswordEdit"));
+}
+
+inline QPushButton* okButton(QWidget* reveal)
+{
+    return reveal->findChild<QPushButton*>(QStringLiteral("okButton"));
+}
+
+// Double-clicks the vault window's password box and answers the reveal with the typed text.
+inline void revealWith(const QString& typed)
+{
+    whenModal<PasswordReveal>([typed](PasswordReveal* reveal) {
+        VaultWindowDriver::type(masterPasswordEdit(reveal), typed);
+        QTest::mouseClick(okButton(reveal), Qt::LeftButton);
+    });
+    QTest::mouseDClick(VaultWindowDriver::passwordEdit(), Qt::LeftButton);
+}
+
+} // namespace PasswordRevealDriver

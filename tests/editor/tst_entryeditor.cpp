@@ -1,0 +1,370 @@
+#include "EntryEditorDriver.h"
+#include "GuiTest.h"
+#include "TestFolder.h"
+#include "VaultWindowDriver.h"
+
+#include "app/Appearance.h"
+
+#include <QDir>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(Slot)
+
+using namespace Qt::StringLiterals;
+using namespace VaultWindowDriver;
+using namespace EntryEditorDriver;
+
+namespace {
+
+const QString Mismatch = u"Повторете правилно паролата!"_s;
+
+// Opens the entry editor from the data window's button and hands it to fn, which must close it.
+void withEditor(const std::function<void(EntryEditor*)>& fn)
+{
+    whenModal<EntryEditor>(fn);
+    press(editEntryButton());
+    QVERIFY(!EntryEditor::isLoaded());
+}
+
+void closeIfOpen(EntryEditor* editor)
+{
+    if (EntryEditor::loaded() == editor)
+        QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestEntryEditor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> m_folder;
+
+    // The data window on a vault whose slot 1 holds the given password.
+    void open(const QString& password = u"pass1"_s)
+    {
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0].password = password;
+        openVault(*m_folder, vault);
+    }
+
+private slots:
+    void initTestCase() { Appearance::apply(); }
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup()
+    {
+        discardWindows();
+        m_folder.reset();
+    }
+
+    void opensWithWhatTheDataWindowShows()
+    {
+        open();
+        pick(4);
+        VaultWindow::instance().replaceSelectedEntry(
+            {locationList()->currentText(), userName(), u"shown, not saved"_s});
+        QString caption, location, userName, password, repeat;
+        bool hidden = false;
+        QString focus;
+        withEditor([&](EntryEditor* editor) {
+            caption = editor->windowTitle();
+            location = locationEdit(editor)->text();
+            userName = userNameEdit(editor)->text();
+            password = passwordEdit(editor)->text();
+            repeat = repeatEdit(editor)->text();
+            hidden = hidePasswordCheck(editor)->isChecked();
+            focus = editor->focusWidget() ? editor->focusWidget()->objectName() : QString();
+            editor->reject();
+        });
+        QCOMPARE(caption, u"Промяна да данни: Данни: 4 / 20"_s);
+        QCOMPARE(location, u"site4"_s);
+        QCOMPARE(userName, u"user4"_s);
+        QCOMPARE(password, u"shown, not saved"_s);
+        QCOMPARE(repeat, QString());
+        QVERIFY(hidden);
+        QCOMPARE(focus, u"locationEdit"_s);
+    }
+
+    void confirm_data()
+    {
+        QTest::addColumn<QString>("stored"); // slot 1's password
+        QTest::addColumn<QString>("location"); // typed, or null for untouched
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<QString>("refusal"); // empty when accepted
+        QTest::addColumn<Slot>("shown"); // what the data window shows after
+
+        const QString untouched;
+        QTest::newRow("repeat left empty") << u"pass1"_s << untouched << untouched << untouched << untouched << Mismatch
+                                           << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+        QTest::newRow("letter case differs") << u"pass1"_s << untouched << untouched << u"Secret"_s << u"secret"_s
+                                             << Mismatch << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+        QTest::newRow("empty password, nothing typed") << QString() << untouched << untouched << untouched << untouched
+                                                       << QString() << Slot {u"site1"_s, u"user1"_s, QString()};
+        QTest::newRow("all three changed")
+            << u"pass1"_s << u"поща.бг"_s << u"Иван"_s << u"Нова-парола"_s << u"Нова-парола"_s << QString()
+            << Slot {u"поща.бг"_s, u"Иван"_s, u"Нова-парола"_s};
+        QTest::newRow("everything emptied")
+            << u"pass1"_s << u""_s << u""_s << u""_s << u""_s << QString() << Slot {QString(), QString(), QString()};
+        QTest::newRow("location outside Windows-1251")
+            << u"pass1"_s << u"東京.example"_s << untouched << u"pass1"_s << u"pass1"_s
+            << u"Местоположението съдържа знак, който не може да бъде запазен."_s
+            << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+        QTest::newRow("user name outside Windows-1251")
+            << u"pass1"_s << untouched << u"ivan\u2603"_s << u"pass1"_s << u"pass1"_s
+            << u"Потребителското име съдържа знак, който не може да бъде запазен."_s
+            << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+        QTest::newRow("password outside Windows-1251")
+            << u"pass1"_s << untouched << untouched << u"ключ\u0101"_s << u"ключ\u0101"_s
+            << u"Паролата съдържа знак, който не може да бъде запазен."_s << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+        QTest::newRow("decomposed й stored as one letter")
+            << u"pass1"_s << u"и\u0306.bg"_s << untouched << u"мо\u0438\u0306"_s << u"мо\u0438\u0306"_s << QString()
+            << Slot {u"й.bg"_s, u"user1"_s, u"мой"_s};
+        QTest::newRow("stored й repeated as и and a breve")
+            << u"мой"_s << untouched << untouched << untouched << u"мо\u0438\u0306"_s << QString()
+            << Slot {u"site1"_s, u"user1"_s, u"мой"_s};
+    }
+    void confirm()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, location);
+        QFETCH(QString, userName);
+        QFETCH(QString, password);
+        QFETCH(QString, repeat);
+        QFETCH(QString, refusal);
+        QFETCH(Slot, shown);
+        open(stored);
+        const QByteArray workFile = m_folder->workFileBytes();
+        MessageLog log;
+        bool stayedOpen = false;
+        QString repeatAfterRefusal;
+        withEditor([&](EntryEditor* editor) {
+            const std::pair<QLineEdit*, QString> typing[] = {{locationEdit(editor), location},
+                                                             {userNameEdit(editor), userName},
+                                                             {passwordEdit(editor), password},
+                                                             {repeatEdit(editor), repeat}};
+            for (const auto& [box, text] : typing) {
+                if (!text.isNull())
+                    retype(box, text);
+            }
+            QTest::mouseClick(okButton(editor), Qt::LeftButton);
+            stayedOpen = EntryEditor::loaded() == editor && editor->isVisible();
+            if (stayedOpen)
+                repeatAfterRefusal = repeatEdit(editor)->text();
+            closeIfOpen(editor);
+        });
+
+        QCOMPARE(log.prompts(), refusal.isEmpty() ? QStringList() : QStringList {refusal});
+        if (!refusal.isEmpty()) {
+            QCOMPARE(log.last().title, u"Ravlen"_s);
+            QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+            QVERIFY(stayedOpen);
+            QCOMPARE(repeatAfterRefusal, repeat.isNull() ? QString() : repeat);
+        }
+        QCOMPARE(locationList()->currentIndex(), 0);
+        QCOMPARE(locationList()->currentText(), shown.location);
+        QCOMPARE(VaultWindowDriver::userName(), shown.userName);
+        QCOMPARE(VaultWindowDriver::password(), shown.password);
+        // Only the display changes; the work file waits for "Запиши".
+        QCOMPARE(m_folder->workFileBytes(), workFile);
+        QStringList otherSites;
+        for (int n = 2; n <= VaultText::SlotCount; ++n)
+            otherSites.append(u"site%1"_s.arg(n));
+        QCOMPARE(items().mid(1), otherSites);
+    }
+
+    void enterConfirms()
+    {
+        open();
+        withEditor([](EntryEditor* editor) {
+            type(repeatEdit(editor), u"pass1"_s);
+            QTest::keyClick(repeatEdit(editor), Qt::Key_Return);
+            closeIfOpen(editor);
+        });
+        QCOMPARE(VaultWindowDriver::password(), u"pass1"_s);
+    }
+
+    void theCheckBoxHidesAndShowsBothPasswords()
+    {
+        open();
+        QList<std::pair<QLineEdit::EchoMode, QLineEdit::EchoMode>> modes;
+        withEditor([&](EntryEditor* editor) {
+            QCheckBox* hide = hidePasswordCheck(editor);
+            const auto note = [&] { modes.append({passwordEdit(editor)->echoMode(), repeatEdit(editor)->echoMode()}); };
+            note();
+            QTest::mouseClick(hide, Qt::LeftButton);
+            note();
+            QTest::mouseClick(hide, Qt::LeftButton);
+            note();
+            editor->reject();
+        });
+        const std::pair masked {QLineEdit::Password, QLineEdit::Password};
+        const std::pair plain {QLineEdit::Normal, QLineEdit::Normal};
+        QCOMPARE(modes, (QList {masked, plain, masked}));
+    }
+
+    void leavingWithoutOkChangesNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Отказ") << u"cancelButton"_s;
+        QTest::newRow("Escape") << u"escape"_s;
+        QTest::newRow("close box") << u"close"_s;
+    }
+    void leavingWithoutOkChangesNothing()
+    {
+        QFETCH(QString, way);
+        open();
+        pick(2);
+        const QStringList itemsBefore = items();
+        MessageLog log;
+        withEditor([&](EntryEditor* editor) {
+            retype(locationEdit(editor), u"changed"_s);
+            retype(userNameEdit(editor), u"changed"_s);
+            retype(passwordEdit(editor), u"changed"_s);
+            retype(repeatEdit(editor), u"changed"_s);
+            if (way == u"escape"_s)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else if (way == u"close"_s)
+                editor->close();
+            else
+                QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
+            closeIfOpen(editor);
+        });
+        QVERIFY(log.isEmpty());
+        QCOMPARE(items(), itemsBefore);
+        QCOMPARE(locationList()->currentIndex(), 1);
+        QCOMPARE(userName(), u"user2"_s);
+        QCOMPARE(VaultWindowDriver::password(), u"pass2"_s);
+    }
+
+    void eachOpeningStartsFresh()
+    {
+        open();
+        withEditor([](EntryEditor* editor) {
+            QTest::mouseClick(hidePasswordCheck(editor), Qt::LeftButton);
+            type(repeatEdit(editor), u"half-typed"_s);
+            editor->reject();
+        });
+        bool hidden = false;
+        QString repeat = u"not seen"_s;
+        QLineEdit::EchoMode mode = QLineEdit::Normal;
+        withEditor([&](EntryEditor* editor) {
+            hidden = hidePasswordCheck(editor)->isChecked();
+            repeat = repeatEdit(editor)->text();
+            mode = passwordEdit(editor)->echoMode();
+            editor->reject();
+        });
+        QVERIFY(hidden);
+        QCOMPARE(repeat, QString());
+        QCOMPARE(mode, QLineEdit::Password);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        QTest::newRow("locationLabel") << u"locationLabel"_s << u"Местоположение на акаунта /линк/ :"_s
+                                       << QRect(360, 120, 3735, 255);
+        QTest::newRow("locationEdit") << u"locationEdit"_s << QString() << QRect(360, 360, 3735, 285);
+        QTest::newRow("userNameLabel") << u"userNameLabel"_s << u"Потребителско име :"_s << QRect(240, 960, 3735, 255);
+        QTest::newRow("userNameEdit") << u"userNameEdit"_s << QString() << QRect(240, 1200, 3735, 285);
+        QTest::newRow("passwordLabel") << u"passwordLabel"_s << u"Парола :"_s << QRect(240, 1680, 3735, 255);
+        QTest::newRow("passwordEdit") << u"passwordEdit"_s << QString() << QRect(240, 1920, 3735, 285);
+        QTest::newRow("repeatLabel") << u"repeatLabel"_s << u"Повтори паролата :"_s << QRect(240, 2400, 3735, 255);
+        QTest::newRow("repeatEdit") << u"repeatEdit"_s << QString() << QRect(240, 2640, 3735, 285);
+        QTest::newRow("hidePasswordCheck")
+            << u"hidePasswordCheck"_s << u"Скрий паролата"_s << QRect(240, 3000, 1695, 315);
+        QTest::newRow("okButton") << u"okButton"_s << u"Ok"_s << QRect(4200, 2400, 1575, 375);
+        QTest::newRow("cancelButton") << u"cancelButton"_s << u"Отказ"_s << QRect(4200, 2880, 1575, 375);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        open();
+        QRect geometry;
+        QString text;
+        withEditor([&](EntryEditor* editor) {
+            if (QWidget* widget = editor->findChild<QWidget*>(name)) {
+                geometry = widget->geometry();
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    text = button->text();
+            }
+            editor->reject();
+        });
+        QCOMPARE(geometry, QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(text, caption);
+    }
+
+    void design()
+    {
+        open();
+        Qt::WindowFlags flags;
+        bool fixed = false;
+        bool okIsDefault = false;
+        QColor location, password, repeat;
+        QStringList order;
+        withEditor([&](EntryEditor* editor) {
+            flags = editor->windowFlags();
+            fixed = editor->minimumSize() == editor->maximumSize();
+            okIsDefault = okButton(editor)->isDefault();
+            const auto colour = [](const QWidget* widget) { return widget->palette().color(widget->foregroundRole()); };
+            location = colour(locationEdit(editor));
+            password = colour(passwordLabel(editor));
+            repeat = colour(repeatLabel(editor));
+            if (!QTest::qWaitForWindowActive(editor)) {
+                editor->reject();
+                return;
+            }
+            for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
+                order.append(QApplication::focusWidget()->objectName());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            editor->reject();
+        });
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(fixed);
+        QVERIFY(okIsDefault);
+        QCOMPARE(location, QColor(0, 0, 255));
+        QCOMPARE(password, QColor(255, 0, 0));
+        QCOMPARE(repeat, QColor(255, 0, 0));
+        QCOMPARE(order,
+                 (QStringList {u"locationEdit"_s,
+                               u"userNameEdit"_s,
+                               u"passwordEdit"_s,
+                               u"repeatEdit"_s,
+                               u"hidePasswordCheck"_s,
+                               u"okButton"_s,
+                               u"cancelButton"_s,
+                               u"locationEdit"_s}));
+    }
+
+    void screenshot()
+    {
+        open(u"тайна"_s);
+        bool saved = false;
+        QStringList clipped;
+        QSize size;
+        withEditor([&](EntryEditor* editor) {
+            clipped = clippedCaptions(editor);
+            size = editor->size();
+            type(repeatEdit(editor), u"тайна"_s);
+            saved = QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR))
+                && editor->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/EntryEditor.png"_s);
+            editor->reject();
+        });
+        QVERIFY(saved);
+        QCOMPARE(clipped.join(u","_s), QString());
+        QCOMPARE(size, QSize(389, 225));
+    }
+};
+
+QTEST_MAIN(TestEntryEditor)
+#include "tst_entryeditor.moc"

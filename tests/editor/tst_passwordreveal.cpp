@@ -1,0 +1,165 @@
+#include "../access/LoginDriver.h"
+#include "GuiTest.h"
+#include "PasswordRevealDriver.h"
+#include "TestFolder.h"
+#include "VaultFixture.h"
+
+#include "app/Appearance.h"
+#include "editor/PasswordReveal.h"
+#include "editor/VaultWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace PasswordRevealDriver;
+
+class TestPasswordReveal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(); }
+    void cleanup() { discardWindows(); }
+
+    void design()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        whenModal<PasswordReveal>([](PasswordReveal* reveal) {
+            // A failing check returns early; the window must close all the same.
+            const auto closer = qScopeGuard([reveal] { reveal->reject(); });
+            QCOMPARE(reveal->windowTitle(), u"Въведи текуща парола на Ravlen"_s);
+            QCOMPARE(reveal->size(), QSize(208, 62));
+            QCOMPARE(reveal->minimumSize(), reveal->maximumSize());
+            QCOMPARE(reveal->windowType(), Qt::Tool);
+            QVERIFY(!(reveal->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QVERIFY(QTest::qWaitForWindowActive(reveal));
+            QCOMPARE(QApplication::focusWidget(), masterPasswordEdit(reveal));
+            QCOMPARE(masterPasswordEdit(reveal)->echoMode(), QLineEdit::Password);
+            QVERIFY(okButton(reveal)->isDefault());
+            QCOMPARE(okButton(reveal)->text(), u"Ok"_s);
+        });
+        PasswordReveal::showModal();
+        QVERIFY(!PasswordReveal::isLoaded());
+    }
+
+    void reveal_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("right") << u"Парола1"_s << u"Парола1"_s << true;
+        QTest::newRow("wrong") << u"Парола1"_s << u"парола1"_s << false;
+        QTest::newRow("empty box, master set") << u"Парола1"_s << QString() << false;
+        QTest::newRow("empty master, empty box") << QString() << QString() << true;
+        QTest::newRow("empty master, typed") << QString() << u"x"_s << false;
+        QTest::newRow("right with trailing space") << u"pw"_s << u"pw "_s << false;
+        QTest::newRow("й typed as и and a breve") << u"йод"_s << u"\u0438\u0306од"_s << true;
+    }
+
+    void reveal()
+    {
+        QFETCH(QString, master);
+        QFETCH(QString, typed);
+        QFETCH(bool, revealed);
+        TestFolder folder;
+        openVault(folder, sampleVault(master));
+        MessageLog log;
+
+        revealWith(typed);
+
+        QVERIFY(!PasswordReveal::isLoaded());
+        if (revealed) {
+            QCOMPARE(log.shown().size(), 1);
+            QCOMPARE(log.last().prompt, u"pass1"_s);
+            QCOMPARE(log.last().title, u"Ravlen"_s);
+            QCOMPARE(log.last().icon, MessageBox::Icon::Information);
+        } else {
+            QVERIFY(log.isEmpty());
+        }
+    }
+
+    void revealsWhatTheDataWindowShows()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        // As the entry editor leaves it: shown, not yet saved.
+        VaultWindow::instance().replaceSelectedEntry(
+            {VaultWindowDriver::locationList()->currentText(), VaultWindowDriver::userName(), u"нова, незаписана"_s});
+        MessageLog log;
+        revealWith(u"pw"_s);
+        QCOMPARE(log.prompts(), QStringList {u"нова, незаписана"_s});
+    }
+
+    void emptyPasswordRevealsEmptyPrompt()
+    {
+        TestFolder folder;
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0].password.clear();
+        openVault(folder, vault);
+        MessageLog log;
+        revealWith(u"pw"_s);
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().prompt, QString());
+        QCOMPARE(log.last().icon, MessageBox::Icon::Information);
+    }
+
+    void enterPressesOk()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        MessageLog log;
+        whenModal<PasswordReveal>([](PasswordReveal* reveal) {
+            LoginDriver::typeText(masterPasswordEdit(reveal), u"pw"_s);
+            QTest::keyClick(masterPasswordEdit(reveal), Qt::Key_Return);
+        });
+        PasswordReveal::showModal();
+        QCOMPARE(log.prompts(), QStringList {u"pass1"_s});
+        QVERIFY(!PasswordReveal::isLoaded());
+    }
+
+    void closingRevealsNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void closingRevealsNothing()
+    {
+        QFETCH(bool, escape);
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        MessageLog log;
+        whenModal<PasswordReveal>([escape](PasswordReveal* reveal) {
+            LoginDriver::typeText(masterPasswordEdit(reveal), u"pw"_s);
+            if (escape)
+                QTest::keyClick(masterPasswordEdit(reveal), Qt::Key_Escape);
+            else
+                reveal->close();
+        });
+        PasswordReveal::showModal();
+        QVERIFY(log.isEmpty());
+        QVERIFY(!PasswordReveal::isLoaded());
+        QVERIFY(VaultWindow::isLoaded());
+    }
+
+    void screenshot()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        PasswordReveal& reveal = PasswordReveal::instance();
+        reveal.show();
+        LoginDriver::typeText(masterPasswordEdit(&reveal), u"pw"_s);
+        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+        QVERIFY(reveal.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/PasswordReveal.png"_s));
+        reveal.unload();
+    }
+};
+
+QTEST_MAIN(TestPasswordReveal)
+#include "tst_passwordreveal.moc"

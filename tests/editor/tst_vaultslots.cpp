@@ -1,0 +1,311 @@
+#include "EntryEditorDriver.h"
+#include "GuiTest.h"
+#include "TestFolder.h"
+#include "VaultWindowDriver.h"
+
+#include "access/LoginWindow.h"
+#include "app/Appearance.h"
+#include "storage/WorkFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace VaultWindowDriver;
+using namespace EntryEditorDriver;
+
+namespace {
+
+const QString CannotStore = u"Данните не могат да бъдат записани."_s;
+
+QList<QByteArray> lines(const QByteArray& text)
+{
+    return text.split('\n');
+}
+
+} // namespace
+
+// The data window's slots: picking and showing them, the password revealed, editing through the entry editor, saving.
+class TestVaultSlots : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> m_folder;
+
+    void open(const VaultText& vault) { openVault(*m_folder, vault); }
+
+private slots:
+    void initTestCase() { Appearance::apply(); }
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup()
+    {
+        discardWindows();
+        Browser::setOpener({});
+        m_folder.reset();
+    }
+
+    void pickingASlotShowsIt_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("second") << 2;
+        QTest::newRow("tenth") << 10;
+        QTest::newRow("last") << 20;
+    }
+    void pickingASlotShowsIt()
+    {
+        QFETCH(int, number);
+        open(sampleVault(u"pw"_s));
+        const QString n = QString::number(number);
+
+        pick(number);
+
+        QCOMPARE(locationList()->currentIndex(), number - 1);
+        QCOMPARE(slotCaption(), u"Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(locationList()->currentText(), u"site"_s + n);
+        QCOMPARE(userName(), u"user"_s + n);
+        QCOMPARE(password(), u"pass"_s + n);
+        QVERIFY(!EntryEditor::isLoaded());
+
+        pick(1);
+        QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);
+        QCOMPARE(userName(), u"user1"_s);
+    }
+
+    // A pick shows the slot anew only when it selects another one; picking the selected slot again keeps
+    // what the entry editor left on screen.
+    void selectedSlotIsShownOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shownUserName");
+        QTest::newRow("the selected slot again") << 1 << u"Данни: 1 / 20"_s << u"on screen"_s;
+        QTest::newRow("another slot") << 2 << u"Данни: 2 / 20"_s << u"user2"_s;
+    }
+    void selectedSlotIsShownOnlyWhenItChanges()
+    {
+        QFETCH(int, picked);
+        QFETCH(QString, caption);
+        QFETCH(QString, shownUserName);
+        open(sampleVault(u"pw"_s));
+        VaultWindow::instance().replaceSelectedEntry({u"site1"_s, u"on screen"_s, u"pass1"_s});
+
+        pick(picked);
+
+        QCOMPARE(slotCaption(), caption);
+        QCOMPARE(userName(), shownUserName);
+    }
+
+    void pickingAnEmptySlotShowsItThenOpensTheEditor_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("another slot") << 7;
+        QTest::newRow("the selected slot again") << 1;
+    }
+    void pickingAnEmptySlotShowsItThenOpensTheEditor()
+    {
+        QFETCH(int, number);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[number - 1].location.clear();
+        // The load itself opens the editor for an empty first slot; the answer outlives the load.
+        EditorSeen atLoad;
+        if (number == 1)
+            answerEditor(&atLoad, {}, false);
+        open(vault);
+
+        EditorSeen seen;
+        QString labelSeen;
+        QString userSeen;
+        whenModal<EntryEditor>([&](EntryEditor* editor) {
+            labelSeen = slotCaption();
+            userSeen = userName();
+            seen.caption = editor->windowTitle();
+            seen.userName = userNameEdit(editor)->text();
+            editor->reject();
+        });
+        pick(number);
+
+        const QString n = QString::number(number);
+        QCOMPARE(labelSeen, u"Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(userSeen, u"user"_s + n);
+        QCOMPARE(seen.caption, u"Промяна да данни: Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(seen.userName, u"user"_s + n);
+        QVERIFY(!EntryEditor::isLoaded());
+    }
+
+    void aLocationEmptiedInTheEditorOpensItAgainWhenPicked_data()
+    {
+        QTest::addColumn<int>("between"); // a slot picked in between, or 0
+        QTest::newRow("the same slot again") << 0;
+        QTest::newRow("after another slot") << 5;
+    }
+    void aLocationEmptiedInTheEditorOpensItAgainWhenPicked()
+    {
+        QFETCH(int, between);
+        open(sampleVault(u"pw"_s));
+        pick(3);
+        whenModal<EntryEditor>([](EntryEditor* editor) {
+            retype(locationEdit(editor), QString());
+            retype(repeatEdit(editor), passwordEdit(editor)->text());
+            QTest::mouseClick(okButton(editor), Qt::LeftButton);
+        });
+        press(editEntryButton());
+        QVERIFY(!EntryEditor::isLoaded());
+        QCOMPARE(items().at(2), QString());
+        if (between)
+            pick(between);
+        QVERIFY(!EntryEditor::isLoaded());
+
+        QString caption;
+        whenModal<EntryEditor>([&](EntryEditor* editor) {
+            caption = editor->windowTitle();
+            editor->reject();
+        });
+        pick(3);
+
+        QCOMPARE(caption, u"Промяна да данни: Данни: 3 / 20"_s);
+        QCOMPARE(items().at(2), QString());
+        // The emptied location was never saved.
+        QCOMPARE(m_folder->workVault(), sampleVault(u"pw"_s));
+    }
+
+    void unsavedEditsStayOnScreenUntilTheSlotIsShownAgain()
+    {
+        open(sampleVault(u"pw"_s));
+        pick(3);
+        whenModal<EntryEditor>([](EntryEditor* editor) {
+            retype(locationEdit(editor), u"new3.example"_s);
+            retype(userNameEdit(editor), u"newuser3"_s);
+            retype(passwordEdit(editor), u"newpass3"_s);
+            retype(repeatEdit(editor), u"newpass3"_s);
+            QTest::mouseClick(okButton(editor), Qt::LeftButton);
+        });
+        press(editEntryButton());
+        QCOMPARE(locationList()->currentText(), u"new3.example"_s);
+
+        // Picking the selected slot again shows nothing anew.
+        pick(3);
+        QCOMPARE(userName(), u"newuser3"_s);
+        QCOMPARE(password(), u"newpass3"_s);
+
+        // Showing it again after another slot brings back what is stored, except the replaced location.
+        pick(5);
+        pick(3);
+        QCOMPARE(locationList()->currentText(), u"new3.example"_s);
+        QCOMPARE(userName(), u"user3"_s);
+        QCOMPARE(password(), u"pass3"_s);
+        QCOMPARE(m_folder->workVault(), sampleVault(u"pw"_s));
+
+        press(saveButton());
+        VaultText expected = sampleVault(u"pw"_s);
+        expected.slotList[2] = {u"new3.example"_s, u"user3"_s, u"pass3"_s};
+        QCOMPARE(m_folder->workVault(), expected);
+    }
+
+    void savingTheLastSlotChangesOnlyItsThreeFields_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("button") << false;
+        QTest::newRow("menu") << true;
+    }
+    void savingTheLastSlotChangesOnlyItsThreeFields()
+    {
+        QFETCH(bool, byMenu);
+        open(sampleVault(u"pw"_s));
+        const QByteArray before = m_folder->workFileBytes();
+        pick(20);
+        whenModal<EntryEditor>([](EntryEditor* editor) {
+            retype(locationEdit(editor), u"https://bank.example"_s);
+            retype(userNameEdit(editor), u"иван"_s);
+            retype(passwordEdit(editor), u"Пар0ла"_s);
+            retype(repeatEdit(editor), u"Пар0ла"_s);
+            QTest::keyClick(editor, Qt::Key_Return);
+        });
+        press(editEntryButton());
+        QCOMPARE(m_folder->workFileBytes(), before);
+
+        if (byMenu)
+            choose(saveAction());
+        else
+            press(saveButton());
+
+        const QList<QByteArray> was = lines(before);
+        const QList<QByteArray> now = lines(m_folder->workFileBytes());
+        QCOMPARE(now.size(), was.size());
+        QCOMPARE(now.mid(0, 58), was.mid(0, 58));
+        QCOMPARE(now.first(), QByteArray("\"pw\"\r"));
+        const Slot last = m_folder->workVault().slotList[19];
+        QCOMPARE(last, (Slot {u"https://bank.example"_s, u"иван"_s, u"Пар0ла"_s}));
+    }
+
+    void savingWithNothingChangedWritesTheSameValues()
+    {
+        VaultText vault = sampleVault(QString());
+        open(vault);
+        QString error;
+        QVERIFY(WorkFile::writeText(m_folder->folder(), vault.serialize() + "\x0d\x0a", &error));
+        press(saveButton());
+        QCOMPARE(m_folder->workFileBytes(), vault.serialize());
+    }
+
+    void doubleClickOnThePasswordOpensTheReveal()
+    {
+        open(sampleVault(u"pw"_s));
+        QString seen;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        QTest::mouseDClick(passwordEdit(), Qt::LeftButton);
+        QCOMPARE(seen, u"PasswordReveal"_s);
+    }
+
+    void anUnreadableWorkFileIsNeverWrittenOver()
+    {
+        QString error;
+        QVERIFY(WorkFile::writeMarker(m_folder->folder(), u"1"_s, &error));
+        MessageLog log;
+        EditorSeen seen;
+        answerEditor(&seen, {}, false);
+
+        VaultWindow::instance();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(log.shown().first().prompt.startsWith(u"Данните не могат да бъдат прочетени."_s));
+        QCOMPARE(log.shown().first().icon, MessageBox::Icon::Warning);
+
+        log.clear();
+        press(saveButton());
+        QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
+        QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
+
+        // Nothing was read, so nothing goes back: the window still closes, and no file is touched.
+        log.clear();
+        press(closeButton());
+        QVERIFY(!VaultWindow::isLoaded());
+        QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(log.isEmpty());
+        QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
+    }
+
+    void aSaveThatFailsIsReportedAndLeavesTheWorkFile()
+    {
+        open(sampleVault(u"pw"_s));
+        // A folder in the place of the work file cannot be written over.
+        QVERIFY(QFile::remove(m_folder->folder().workFile()));
+        QVERIFY(QDir().mkdir(m_folder->folder().workFile()));
+        MessageLog log;
+
+        press(saveButton());
+
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.startsWith(CannotStore));
+        QVERIFY(log.last().prompt.size() > CannotStore.size());
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY(QFileInfo(m_folder->folder().workFile()).isDir());
+    }
+};
+
+QTEST_MAIN(TestVaultSlots)
+#include "tst_vaultslots.moc"

@@ -1,0 +1,385 @@
+#include "EntryEditorDriver.h"
+#include "GuiTest.h"
+#include "TestFolder.h"
+#include "VaultWindowDriver.h"
+
+#include "access/LoginWindow.h"
+#include "app/Appearance.h"
+#include "storage/WorkFile.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace VaultWindowDriver;
+using namespace EntryEditorDriver;
+
+// The data window itself: its load, layout, menus, copying, the browser and the About box.
+class TestVaultWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> m_folder;
+
+    void open(const VaultText& vault) { openVault(*m_folder, vault); }
+
+private slots:
+    void initTestCase() { Appearance::apply(); }
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup()
+    {
+        discardWindows();
+        Browser::setOpener({});
+        m_folder.reset();
+    }
+
+    void loadWritesTheWorkFileBackOnlyWithAMasterPassword_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("master password") << u"тайна"_s << true;
+        QTest::newRow("empty master password") << QString() << false;
+    }
+    void loadWritesTheWorkFileBackOnlyWithAMasterPassword()
+    {
+        QFETCH(QString, master);
+        QFETCH(bool, rewritten);
+        const VaultText vault = sampleVault(master);
+        // A decoded vault file carries the line end of the file after field 61.
+        const QByteArray decoded = vault.serialize() + "\x0d\x0a";
+        QString error;
+        QVERIFY2(WorkFile::writeText(m_folder->folder(), decoded, &error), qPrintable(error));
+
+        VaultWindow::instance();
+
+        QCOMPARE(m_folder->workFileBytes(), rewritten ? vault.serialize() : decoded);
+        QCOMPARE(m_folder->workVault(), vault);
+        QCOMPARE(items().size(), VaultText::SlotCount);
+        QCOMPARE(items().first(), u"site1"_s);
+        QCOMPARE(items().last(), u"site20"_s);
+        QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);
+        QCOMPARE(userName(), u"user1"_s);
+        QCOMPARE(password(), u"pass1"_s);
+    }
+
+    void emptyFirstLocationOpensTheEditorBeforeTheWindowAppears_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("firstItem");
+        QTest::newRow("confirmed") << true << u"mail.example"_s;
+        QTest::newRow("cancelled") << false << QString();
+    }
+    void emptyFirstLocationOpensTheEditorBeforeTheWindowAppears()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, firstItem);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0].location.clear();
+        m_folder->writeWorkVault(vault);
+
+        EditorSeen seen;
+        answerEditor(&seen, u"mail.example"_s, confirm);
+        VaultWindow::instance();
+
+        QVERIFY(EntryEditor::loaded() == nullptr);
+        QVERIFY(!seen.vaultWindowVisible);
+        QVERIFY(seen.caption.endsWith(u"Данни: 1 / 20"_s));
+        QCOMPARE(seen.location, QString());
+        QCOMPARE(seen.userName, QString());
+        QCOMPARE(seen.password, QString());
+        // The load sets the stored user name and password after the editor has closed.
+        QCOMPARE(items().first(), firstItem);
+        QCOMPARE(userName(), u"user1"_s);
+        QCOMPARE(password(), u"pass1"_s);
+        QCOMPARE(m_folder->workVault(), vault);
+    }
+
+    void copyPutsTheClearTextMarkedSecret_data()
+    {
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("user name") << false << u"user4"_s;
+        QTest::newRow("password") << true << u"pass4"_s;
+    }
+    void copyPutsTheClearTextMarkedSecret()
+    {
+        QFETCH(bool, password);
+        QFETCH(QString, expected);
+        open(sampleVault(u"pw"_s));
+        pick(4);
+        QGuiApplication::clipboard()->setText(u"earlier"_s);
+
+        press(password ? copyPasswordButton() : copyUserNameButton());
+
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(mime);
+        QCOMPARE(mime->text(), expected);
+        QCOMPARE(mime->data(u"x-kde-passwordManagerHint"_s), QByteArray("secret"));
+        QCOMPARE(passwordEdit()->displayText(), u"*****"_s);
+    }
+
+    void goOpensABrowserWindowForEachPress()
+    {
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[1].location = u"example.com"_s;
+        open(vault);
+        pick(2);
+        QList<QUrl> opened;
+        Browser::setOpener([&](const QUrl& url, QString*) {
+            opened.append(url);
+            return true;
+        });
+        MessageLog log;
+
+        for (int i = 0; i < 3; ++i)
+            press(openLocationButton());
+
+        QCOMPARE(opened.size(), 3);
+        for (const QUrl& url : opened)
+            QCOMPARE(url.host(), u"example.com"_s);
+        QVERIFY(log.isEmpty());
+    }
+
+    void goReportsAFailureAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("browserFails");
+        QTest::newRow("browser fails") << u"https://example.com"_s << true;
+        QTest::newRow("not a web address") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("empty location") << QString() << false;
+    }
+    void goReportsAFailureAndChangesNothing()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, browserFails);
+        VaultText vault = sampleVault(u"pw"_s);
+        // Picking an empty location would open the editor: an empty one is made on screen after the pick.
+        vault.slotList[5].location = location.isEmpty() ? u"x"_s : location;
+        open(vault);
+        pick(6);
+        if (location.isEmpty())
+            VaultWindow::instance().replaceSelectedEntry({QString(), userName(), password()});
+        int opens = 0;
+        Browser::setOpener([&](const QUrl&, QString* error) {
+            ++opens;
+            *error = u"Няма браузър."_s;
+            return !browserFails;
+        });
+        MessageLog log;
+
+        press(openLocationButton());
+
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().prompt, u"Error displaying file"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::None);
+        QVERIFY(!log.last().title.isEmpty());
+        if (browserFails)
+            QCOMPARE(log.last().title, u"Няма браузър."_s);
+        QCOMPARE(opens, browserFails ? 1 : 0);
+        QCOMPARE(slotCaption(), u"Данни: 6 / 20"_s);
+        QCOMPARE(userName(), u"user6"_s);
+        QVERIFY(VaultWindow::instance().isVisible());
+    }
+
+    void menuItemsOpenTheirWindows_data()
+    {
+        QTest::addColumn<bool>("passwordChange");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("edit") << false << u"EntryEditor"_s;
+        QTest::newRow("password change") << true << u"MasterPasswordDialog"_s;
+    }
+    void menuItemsOpenTheirWindows()
+    {
+        QFETCH(bool, passwordChange);
+        QFETCH(QString, windowClass);
+        open(sampleVault(u"pw"_s));
+        QString seen;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        choose(passwordChange ? changePasswordAction() : editAction());
+        QCOMPARE(seen, windowClass);
+    }
+
+    void aboutShowsTheCredit()
+    {
+        open(sampleVault(u"pw"_s));
+        MessageLog log;
+        choose(aboutAction());
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().title, u"Инфо"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Information);
+        QVERIFY(log.last().prompt.contains(u"Ravlen"_s));
+    }
+
+    void everyWayOfClosingPutsTheVaultBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("button") << u"button"_s;
+        QTest::newRow("menu") << u"menu"_s;
+        QTest::newRow("close box") << u"close"_s;
+    }
+    void everyWayOfClosingPutsTheVaultBack()
+    {
+        QFETCH(QString, way);
+        m_folder->addUser(VaultUser, sampleVault(u"old"_s));
+        open(sampleVault(u"pw"_s));
+        press(copyPasswordButton());
+        // Shown but never saved: the vault is made from the work file.
+        VaultWindow::instance().replaceSelectedEntry({locationList()->currentText(), u"не е записано"_s, password()});
+
+        if (way == u"close"_s)
+            VaultWindow::instance().close();
+        else if (way == u"menu"_s)
+            choose(closeAction());
+        else
+            press(closeButton());
+
+        QVERIFY(!VaultWindow::isLoaded());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(m_folder->decodeVaultFile(VaultUser), sampleVault(u"pw"_s));
+        QVERIFY(LoginWindow::isLoaded());
+        QVERIFY(!LoginWindow::instance().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_folder->workFileBytes(), TestFolder::marker(u"1"_s), 5000);
+        QVERIFY(!LoginWindow::isLoaded());
+    }
+
+    void theFirstButtonHasTheFocusAndTabFollowsTheLayout()
+    {
+        open(sampleVault(u"pw"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
+        const QStringList expected {u"editEntryButton"_s,
+                                    u"saveButton"_s,
+                                    u"closeButton"_s,
+                                    u"copyPasswordButton"_s,
+                                    u"copyUserNameButton"_s,
+                                    u"openLocationButton"_s,
+                                    u"locationList"_s,
+                                    u"userNameEdit"_s,
+                                    u"passwordEdit"_s,
+                                    u"editEntryButton"_s};
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, expected);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height; inside entryGroup relative to it
+        QTest::newRow("entryGroup") << u"entryGroup"_s << u"Акаунти и пароли :"_s << QRect(120, 120, 3735, 2415);
+        QTest::newRow("locationLabel") << u"locationLabel"_s << u"Местоположение на акаунта /линк/ :"_s
+                                       << QRect(120, 240, 3495, 255);
+        QTest::newRow("locationList") << u"locationList"_s << QString() << QRect(120, 480, 3495, 315);
+        QTest::newRow("userNameLabel") << u"userNameLabel"_s << u"Потребителско име :"_s << QRect(120, 1080, 3495, 255);
+        QTest::newRow("userNameEdit") << u"userNameEdit"_s << QString() << QRect(120, 1320, 3495, 285);
+        QTest::newRow("passwordLabel") << u"passwordLabel"_s << u"Парола :"_s << QRect(120, 1800, 3495, 255);
+        QTest::newRow("passwordEdit") << u"passwordEdit"_s << QString() << QRect(120, 2040, 3495, 285);
+        QTest::newRow("openLocationButton") << u"openLocationButton"_s << u"Отиди"_s << QRect(3960, 600, 855, 375);
+        QTest::newRow("copyUserNameButton") << u"copyUserNameButton"_s << u"Копирай"_s << QRect(3960, 1440, 855, 375);
+        QTest::newRow("copyPasswordButton") << u"copyPasswordButton"_s << u"Копирай"_s << QRect(3960, 2160, 855, 375);
+        QTest::newRow("editEntryButton") << u"editEntryButton"_s << u"Добави / Редактирай"_s
+                                         << QRect(1440, 2640, 3375, 375);
+        QTest::newRow("slotLabel") << u"slotLabel"_s << u"Данни: 1 / 20"_s << QRect(120, 2760, 1215, 255);
+        QTest::newRow("saveButton") << u"saveButton"_s << u"Запиши"_s << QRect(120, 3120, 3615, 375);
+        QTest::newRow("closeButton") << u"closeButton"_s << u"Затвори"_s << QRect(3840, 3120, 975, 375);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        open(sampleVault(u"pw"_s));
+        QWidget* widget = control(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(),
+                 QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            QCOMPARE(label->text(), caption);
+        else if (auto* button = qobject_cast<QPushButton*>(widget))
+            QCOMPARE(button->text(), caption);
+        else if (auto* frame = qobject_cast<QGroupBox*>(widget))
+            QCOMPARE(frame->title(), caption);
+    }
+
+    void design()
+    {
+        open(sampleVault(u"pw"_s));
+        VaultWindow& window = VaultWindow::instance();
+        QCOMPARE(window.windowTitle(), u"Данни..."_s);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        // No button is pressed by Enter.
+        for (const QPushButton* button : window.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+        QVERIFY(userNameEdit()->isReadOnly());
+        QCOMPARE(userNameEdit()->echoMode(), QLineEdit::Normal);
+        QVERIFY(passwordEdit()->isReadOnly());
+        QCOMPARE(passwordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(!locationList()->isEditable());
+        QCOMPARE(copyUserNameButton()->toolTip(), u"Копира потребителското име в клипборда"_s);
+        QCOMPARE(copyPasswordButton()->toolTip(), u"Копира паролата в клипборда"_s);
+        QCOMPARE(locationList()->palette().color(locationList()->foregroundRole()), QColor(0, 0, 255));
+        QCOMPARE(slotLabel()->palette().color(slotLabel()->foregroundRole()), QColor(255, 0, 0));
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("captions"); // "-" for a separator
+        QTest::newRow("Файл") << u"fileMenu"_s << u"Файл"_s
+                              << QStringList {
+                                     u"Редактирай"_s, u"Запиши"_s, u"-"_s, u"За Автора"_s, u"-"_s, u"Затвори"_s};
+        QTest::newRow("Настройки") << u"settingsMenu"_s << u"Настройки"_s << QStringList {u"Смяна на парола"_s};
+    }
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QStringList, captions);
+        open(sampleVault(u"pw"_s));
+        const QMenu* found = control<QMenu>(menu);
+        QVERIFY(found);
+        QCOMPARE(found->title(), title);
+        QStringList seen;
+        for (const QAction* action : found->actions()) {
+            seen.append(action->isSeparator() ? u"-"_s : action->text());
+            // No shortcut keys and no access keys.
+            QVERIFY(action->shortcut().isEmpty());
+            QVERIFY(!action->text().contains(u'&'));
+        }
+        QCOMPARE(seen, captions);
+        QVERIFY(!title.contains(u'&'));
+    }
+
+    void screenshot()
+    {
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[0] = {u"https://mail.example.com"_s, u"ivan.petrov"_s, u"тайна"_s};
+        open(vault);
+        QCOMPARE(VaultWindow::instance().centralWidget()->size(), QSize(332, 239));
+        // The widest caption the slot label takes.
+        pick(20);
+        QCOMPARE(slotCaption(), u"Данни: 20 / 20"_s);
+        QCOMPARE(clippedCaptions(&VaultWindow::instance()).join(u","_s), QString());
+        pick(1);
+        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+        QVERIFY(VaultWindow::instance().grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/VaultWindow.png"_s));
+    }
+};
+
+QTEST_MAIN(TestVaultWindow)
+#include "tst_vaultwindow.moc"
