@@ -2,18 +2,14 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
-#include "VaultTransfer.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
 #include "editor/VaultWindow.h"
-#include "storage/Cp1251.h"
 #include "storage/UserList.h"
-#include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
-#include "storage/WorkFile.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -142,9 +138,12 @@ void LoginWindow::openNewUserDialog()
 
 bool LoginWindow::writeMarker(QString* error)
 {
-    // "0" when no vault was opened here, "1" once the closing sequence has put the vault back.
+    // "0" when no vault was opened here, "1" once the closing sequence has put the vault back; a vault
+    // that was never put back stays in the work file until it is.
+    if (m_closedSession)
+        return m_closedSession->wipe(error);
     const QString marker = m_phase == Phase::Closing ? u"1"_s : u"0"_s;
-    return WorkFile::writeMarker(AppContext::folder(), marker, error);
+    return VaultSession::writeIdleMarker(AppContext::folder(), AppContext::settings().offset, marker, error);
 }
 
 void LoginWindow::writeMarkerAndUnload()
@@ -160,97 +159,116 @@ void LoginWindow::finishClosing()
     writeMarkerAndUnload();
 }
 
+void LoginWindow::finishClosingNow()
+{
+    if (!m_closingTimer->isActive())
+        return;
+    m_closingTimer->stop();
+    finishClosing();
+}
+
 void LoginWindow::enter()
 {
     pickUser();
-    const QString vaultFile = selectedVaultFile();
-    QString decoded;
-    QString error;
-    if (!VaultTransfer::decode(vaultFile, &decoded, &error)) {
-        MessageBox::show(this, u"Error Opening File"_s, error, MessageBox::Icon::None);
-        return;
-    }
-
-    const QByteArray text = VaultCodec::withoutLineEndResidue(Cp1251::encode(decoded), AppContext::settings().offset);
+    const QString userName = m_ui->userList->currentText();
+    VaultSession session(AppContext::folder(), AppContext::settings().offset);
     VaultText vault;
-    if (!VaultText::parse(text, &vault, &error)) {
+    QString reason;
+    switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
+    case VaultSession::Error::None:
+        break;
+    case VaultSession::Error::VaultUnreadable:
+        MessageBox::show(this, u"Error Opening File"_s, reason, MessageBox::Icon::None);
+        return;
+    case VaultSession::Error::VaultDamaged:
         MessageBox::warning(this, u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s);
         return;
-    }
-
-    // Compared before anything is written, so that a wrong password never leaves the vault in the
-    // work file. Stored passwords are in composed form; so is what is compared with them.
-    const QString typed = m_ui->passwordEdit->text().normalized(QString::NormalizationForm_C);
-    if (vault.masterPassword != typed) {
-        if (!writeMarker(&error))
-            MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, error));
+    case VaultSession::Error::WrongPassword:
+        if (!writeMarker(&reason))
+            MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, reason));
         MessageBox::warning(this, u"Грешна парола"_s);
         return;
-    }
-
-    // The login window keeps no copy of the vault while the vault window loads, which may wait on the
-    // entry editor for as long as the user likes.
-    const bool printed = VaultTransfer::printIntoWorkFile(decoded, &error);
-    decoded.clear();
-    if (!printed) {
-        MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, error));
+    case VaultSession::Error::UnclosedVault:
+        MessageBox::warning(this,
+                            withReason(u"Данните не могат да бъдат отворени, докато в работния файл има незатворени "
+                                       u"данни. Стартирайте Ravlen отново, за да бъдат върнати във файла на своя "
+                                       u"потребител."_s,
+                                       reason));
         return;
-    }
-    VaultText written;
-    if (!WorkFile::readVault(AppContext::folder(), &written, &error)) {
-        writeMarker(nullptr);
-        MessageBox::warning(this, withReason(u"Работният файл не може да бъде прочетен."_s, error));
+    default:
+        MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
         return;
     }
 
-    VaultWindow& vaultWindow = VaultWindow::instance();
-    vaultWindow.show();
-    vaultWindow.setVaultFile(vaultFile, &LoginWindow::closeVault);
+    VaultWindow::instance().openVault(std::move(session), vault, &LoginWindow::closeVault);
     unload();
 }
 
-bool LoginWindow::closeVault(const QString& vaultFile)
+bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, bool askUser)
 {
     LoginWindow& login = instance();
     Clipboard::clear();
     login.m_closingTimer->start();
-    if (login.beginClosing(vaultFile))
+    switch (login.beginClosing(session, lastSaved, askUser)) {
+    case Closing::PutBack:
+        if (!askUser)
+            login.finishClosingNow();
         return true;
-    login.unload();
+    case Closing::KeepWorkFile:
+        // Nothing is wiped: the work file is not the program's to wipe, or the next start puts it back.
+        login.m_closingTimer->stop();
+        login.unload();
+        return true;
+    case Closing::StayOpen:
+        login.m_closingTimer->stop();
+        login.unload();
+        return false;
+    }
     return false;
 }
 
-bool LoginWindow::beginClosing(const QString& vaultFile)
+LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser)
 {
     m_phase = Phase::Closing;
-    QByteArray content;
-    QString error;
-    if (!VaultTransfer::loadWorkFile(&content, &error)) {
-        failClosing(withReason(u"Работният файл не може да бъде прочетен, затова данните не са записани във файла "
-                               u"на потребителя. Файлът е оставен непроменен."_s,
-                               error));
-        return false;
+    QString reason;
+    const VaultSession::Error error = session.close(&reason);
+    if (error == VaultSession::Error::None) {
+        m_closedSession = std::move(session);
+        return Closing::PutBack;
     }
-    // Only a whole vault goes back: anything else in the work file (a marker, a truncated text) would
-    // replace the user's vault for good.
-    VaultText vault;
-    const QByteArray text = VaultCodec::withoutLineEndResidue(content, AppContext::settings().offset);
-    if (!VaultText::parse(text, &vault, &error)) {
-        failClosing(u"Работният файл не съдържа всички данни, затова файлът на потребителя е оставен непроменен. "
-                    u"Натиснете „Запиши“, за да бъдат записани отново."_s);
-        return false;
+    // A work file that is gone, unreadable or changed by someone else is never scrambled into the vault;
+    // what the window last saved is the user's vault.
+    const bool workFileLost = error != VaultSession::Error::VaultUnwritable;
+    const QString workFile = QDir::toNativeSeparators(AppContext::folder().workFile());
+    QString lead;
+    QString wayOut;
+    if (workFileLost) {
+        lead = error == VaultSession::Error::WorkFileUnreadable
+            ? u"Работният файл не може да бъде прочетен, затова данните не са върнати във файла на потребителя."_s
+            : u"Работният файл не съдържа данните, записани от Ravlen, затова те не са върнати във файла на "
+              u"потребителя."_s;
+        wayOut = u"Ако затворите сега, във файла на потребителя ще бъдат записани данните, както са записани "
+                 u"последно в този прозорец, а работният файл „%1“ няма да бъде променян."_s.arg(workFile);
+    } else {
+        lead = u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s;
+        wayOut = u"Ако затворите сега, данните остават в работния файл „%1“ и при следващото стартиране Ravlen "
+                 u"ще предложи да ги върне във файла на потребителя."_s.arg(workFile);
     }
-    if (!VaultTransfer::scrambleIntoVault(vaultFile, content, &error)) {
-        failClosing(withReason(u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s, error));
-        return false;
-    }
-    return true;
-}
-
-void LoginWindow::failClosing(const QString& reason)
-{
-    // The work file still holds the only copy of the vault's latest state: it must not be wiped.
-    m_closingTimer->stop();
     QWidget* parent = VaultWindow::loaded() ? static_cast<QWidget*>(VaultWindow::loaded()) : this;
-    MessageBox::warning(parent, reason + u"\nДанните остават отворени; опитайте да ги затворите отново."_s);
+    if (askUser
+        && MessageBox::ask(parent,
+                           withReason(lead, reason) + u"\n\nДанните остават отворени, за да опитате отново. "_s
+                               + wayOut,
+                           u"Остави отворени"_s,
+                           u"Затвори"_s))
+        return Closing::StayOpen;
+    if (!workFileLost)
+        return Closing::KeepWorkFile;
+    if (session.closeFrom(lastSaved, &reason) != VaultSession::Error::None) {
+        // Neither file can take the vault: the window keeps it, whatever was asked.
+        MessageBox::warning(parent, withReason(u"Файлът на потребителя не може да бъде записан."_s, reason));
+        return askUser ? Closing::StayOpen : Closing::KeepWorkFile;
+    }
+    session.abandon();
+    return Closing::KeepWorkFile;
 }

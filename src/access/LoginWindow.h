@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/SingleWindow.h"
+#include "storage/VaultSession.h"
 
 #include <QScopedPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QTimer;
 
@@ -28,9 +31,14 @@ public:
 
     // The closing sequence, run as the vault window closes: a fresh, hidden login window clears the
     // clipboard and puts the work file back into the vault file, and 1800 ms later wipes the work file
-    // and unloads itself. Returns false when the vault could not be put back: the user has been told,
-    // both files keep what they hold and no login window is left.
-    static bool closeVault(const QString& vaultFile);
+    // and unloads itself. When that fails the user chooses between keeping the vault window open (false)
+    // and a way out that loses nothing (true): a work file that is no longer the program's own is left
+    // alone and the vault as the window last saved it goes back instead; a vault file that cannot be
+    // written leaves the work file for the next start to put back. Without a user to ask (askUser false)
+    // the way out is taken, and a vault put back is wiped at once.
+    static bool closeVault(VaultSession& session, const VaultText& lastSaved, bool askUser);
+    // Ends a closing sequence that is waiting for its timer now, as the program is being ended.
+    void finishClosingNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,12 +58,13 @@ private:
     void enter();
     void writeMarkerAndUnload();
     bool writeMarker(QString* error);
-    bool beginClosing(const QString& vaultFile);
+    enum class Closing { PutBack, StayOpen, KeepWorkFile };
+    Closing beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser);
     void finishClosing();
-    void failClosing(const QString& reason);
 
     QScopedPointer<Ui::LoginWindow> m_ui;
     QTimer* m_closingTimer = nullptr;
     Phase m_phase = Phase::Idle;
+    std::optional<VaultSession> m_closedSession; // put back, its work file still to be wiped
     int m_userCount = 0; // as read from the list file, counting every user added since
 };

@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,12 @@ std::function<bool(const QUrl&, QString*)>& browserOpener()
 {
     static std::function<bool(const QUrl&, QString*)> opener;
     return opener;
+}
+
+std::optional<bool>& nextAnswer()
+{
+    static std::optional<bool> answer;
+    return answer;
 }
 
 QMessageBox::Icon toQt(MessageBox::Icon icon)
@@ -58,9 +67,34 @@ void warning(QWidget* parent, const QString& prompt)
     show(parent, prompt, u"Ravlen"_s, Icon::Warning);
 }
 
+bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice)
+{
+    if (messageHandler()) {
+        messageHandler()({prompt, u"Ravlen"_s, Icon::Warning});
+        const bool answer = nextAnswer().value_or(true);
+        nextAnswer().reset();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Warning, u"Ravlen"_s, prompt, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* first = box.addButton(defaultChoice, QMessageBox::AcceptRole);
+    QPushButton* other = box.addButton(otherChoice, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(other);
+    if (parent && !parent->isVisible())
+        box.setParent(nullptr, box.windowFlags());
+    box.exec();
+    return box.clickedButton() == first;
+}
+
 void setHandler(std::function<void(const Shown&)> handler)
 {
     messageHandler() = std::move(handler);
+}
+
+void setNextAnswer(bool answer)
+{
+    nextAnswer() = answer;
 }
 
 } // namespace MessageBox

@@ -26,8 +26,14 @@ void show(QWidget* parent, const QString& prompt, const QString& title, Icon ico
 // The user's mistakes: warning icon, the product name as title.
 void warning(QWidget* parent, const QString& prompt);
 
-// Tests: while a handler is set, no box is shown; the handler receives what would have been.
+// A choice between two ways on, titled with the product name: the first button is the default
+// (Enter), the second answers Esc and the close box. Returns true for the first.
+bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice);
+
+// Tests: while a handler is set, no box is shown; the handler receives what would have been, and
+// ask() returns the answer set with setNextAnswer() (the default choice when none was set).
 void setHandler(std::function<void(const Shown&)> handler);
+void setNextAnswer(bool answer);
 
 } // namespace MessageBox
 

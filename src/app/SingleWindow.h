@@ -14,7 +14,7 @@
 //
 //     class LoginWindow : public QWidget, public SingleWindow<LoginWindow> { ... void onLoad(); bool onUnload(); };
 //
-// The window class provides onLoad() and may provide onUnload() (return false to stay loaded).
+// The window class may provide onLoad() and onUnload() (return false to stay loaded).
 template<typename T>
 class SingleWindow
 {
@@ -66,6 +66,7 @@ protected:
             s_instance = nullptr;
     }
 
+    void onLoad() { }
     bool onUnload() { return true; }
 
 private:

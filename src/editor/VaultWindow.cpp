@@ -7,8 +7,8 @@
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "storage/Cp1251.h"
-#include "storage/WorkFile.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -53,9 +53,12 @@ VaultWindow::VaultWindow()
 
 VaultWindow::~VaultWindow() = default;
 
-void VaultWindow::onLoad()
+void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBack putBack)
 {
-    readWorkFile();
+    m_session = std::move(session);
+    m_putBack = std::move(putBack);
+    m_masterPassword = vault.masterPassword;
+    m_slots = vault.slotList;
     for (const Slot& slot : m_slots)
         m_ui->locationList->addItem(slot.location);
     {
@@ -63,60 +66,62 @@ void VaultWindow::onLoad()
         const QSignalBlocker blocker(m_ui->locationList);
         m_ui->locationList->setCurrentIndex(-1);
     }
+    // With slot 1's location empty this opens the entry editor; what the user confirms there stays shown.
+    m_entryReplaced = false;
     setLocationIndex(0);
-    m_ui->userNameEdit->setText(m_slots[0].userName);
-    m_ui->passwordEdit->setText(m_slots[0].password);
+    if (!m_entryReplaced) {
+        m_ui->userNameEdit->setText(m_slots[0].userName);
+        m_ui->passwordEdit->setText(m_slots[0].password);
+    }
+    show();
 }
 
-void VaultWindow::setVaultFile(const QString& vaultFile, PutBack putBack)
+void VaultWindow::closeForShutdown()
 {
-    m_vaultFile = vaultFile;
-    m_putBack = std::move(putBack);
+    m_askOnClose = false;
+    unload();
 }
 
 bool VaultWindow::onUnload()
 {
-    // A vault that was never read has nothing to put back, and the work file holds no vault to close:
-    // the vault file keeps what it holds, and the window must still be able to close.
-    if (!m_vaultRead || !m_putBack) {
+    // A window that never received a vault has nothing to put back.
+    if (!m_session || !m_putBack) {
         Clipboard::clear();
         return true;
     }
-    return m_putBack(m_vaultFile);
+    return m_putBack(*m_session, savedVault(), m_askOnClose);
 }
 
-bool VaultWindow::readWorkFile()
+VaultText VaultWindow::savedVault() const
 {
     VaultText vault;
-    QString error;
-    if (!WorkFile::readVault(AppContext::folder(), &vault, &error)) {
-        MessageBox::warning(this, u"Данните не могат да бъдат прочетени.\n"_s + error);
-        return false;
-    }
-    m_slots = vault.slotList;
-    m_vaultRead = true;
-    m_masterPassword = vault.masterPassword;
-    // Written back at once, as it was read: a decoded vault's trailing line end goes, and a work file
-    // that cannot be written shows now rather than at the first save.
-    if (!m_masterPassword.isEmpty())
-        saveWorkFile();
-    return true;
+    vault.masterPassword = m_masterPassword;
+    vault.slotList = m_slots;
+    return vault;
 }
 
 bool VaultWindow::saveWorkFile()
 {
-    if (!m_vaultRead) {
-        MessageBox::warning(this, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+    // The warning belongs to the window the user is in: the password change, when it asked for this.
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    if (!m_session) {
+        MessageBox::warning(parent, u"Данните не бяха прочетени, затова не се записва нищо."_s);
         return false;
     }
-    VaultText vault;
-    vault.masterPassword = m_masterPassword;
-    vault.slotList = m_slots;
-    QString error;
-    if (WorkFile::writeVault(AppContext::folder(), vault, &error))
+    QString reason;
+    switch (m_session->save(savedVault(), &reason)) {
+    case VaultSession::Error::None:
         return true;
-    MessageBox::warning(this, u"Данните не могат да бъдат записани.\n"_s + error);
-    return false;
+    case VaultSession::Error::WorkFileChanged:
+        MessageBox::warning(parent,
+                            u"Данните не са записани в работния файл: "_s + reason
+                                + u"\nRavlen не пише върху чужди данни. Когато затворите данните, записаното в "
+                                  u"този прозорец ще бъде върнато във файла на потребителя."_s);
+        return false;
+    default:
+        MessageBox::warning(parent, u"Данните не могат да бъдат записани.\n"_s + reason);
+        return false;
+    }
 }
 
 bool VaultWindow::matchesMasterPassword(const QString& typed) const
@@ -252,6 +257,7 @@ Slot VaultWindow::shownEntry() const
 
 void VaultWindow::replaceSelectedEntry(const Slot& entry)
 {
+    m_entryReplaced = true;
     const int index = m_ui->locationList->currentIndex();
     if (index >= 0)
         m_ui->locationList->setItemText(index, entry.location);

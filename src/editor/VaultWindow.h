@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SingleWindow.h"
+#include "storage/VaultSession.h"
 #include "storage/VaultText.h"
 
 #include <QMainWindow>
@@ -8,13 +9,14 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class VaultWindow;
 }
 
-// The open vault's twenty slots, one at a time. Loading reads the vault from the work file; every save
-// and every change of the master password writes the whole work file again.
+// The open vault's twenty slots, one at a time. The window holds the vault's session: every save and
+// every change of the master password writes the whole work file again through it.
 class VaultWindow : public QMainWindow, public SingleWindow<VaultWindow>
 {
     Q_OBJECT
@@ -23,11 +25,15 @@ public:
     VaultWindow();
     ~VaultWindow() override;
 
-    // Puts the open vault back into its file as the window closes; false when it could not, and the
-    // window then stays open with everything it holds.
-    using PutBack = std::function<bool(const QString& vaultFile)>;
-    // Given by the login once the window has loaded: where the vault lives and how it goes back there.
-    void setVaultFile(const QString& vaultFile, PutBack putBack);
+    // Puts the open vault back into its file as the window closes. lastSaved is the vault as the window
+    // last saved it; askUser is false when the program is being ended and nobody can answer. Returns
+    // false when the window must stay open with everything it holds.
+    using PutBack = std::function<bool(VaultSession& session, const VaultText& lastSaved, bool askUser)>;
+    // Shows the vault the login has just opened. With slot 1's location empty the entry editor opens
+    // first, before the window appears.
+    void openVault(VaultSession session, const VaultText& vault, PutBack putBack);
+    // Closes the vault without asking anything, modal windows first: the program is being ended.
+    void closeForShutdown();
 
     // What the entry editor and the reveal work on: the selected slot as the window shows it, which may
     // run ahead of what is saved.
@@ -47,11 +53,10 @@ protected:
 
 private:
     friend class SingleWindow<VaultWindow>;
-    void onLoad();
     bool onUnload();
 
-    bool readWorkFile();
     bool saveWorkFile();
+    VaultText savedVault() const;
 
     void pickSlot();
     void selectSlot(int number);
@@ -72,11 +77,11 @@ private:
     QString m_masterPassword;
     std::array<Slot, VaultText::SlotCount> m_slots; // the vault's slots as last read or saved
     int m_slotNumber = 1; // the selected slot, 1 to 20
-    QString m_vaultFile;
+    std::optional<VaultSession> m_session; // none until a vault is opened
     PutBack m_putBack;
+    bool m_askOnClose = true;
+    bool m_entryReplaced = false;
     // A pick by the user arrives as activated(); only a change of the index made by this window's own code
     // is taken from currentIndexChanged(), so that no pick runs the handler twice.
     bool m_settingLocationIndex = false;
-    // Until the work file has been read, the slots are blanks that must never be written over it.
-    bool m_vaultRead = false;
 };

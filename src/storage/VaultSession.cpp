@@ -181,6 +181,16 @@ VaultSession::Error VaultSession::close(QString* reason)
     return written ? Error::None : Error::VaultUnwritable;
 }
 
+VaultSession::Error VaultSession::closeFrom(const VaultText& lastSaved, QString* reason)
+{
+    if (!isOpen())
+        return Error::NotOpen;
+    QByteArray text = lastSaved.serialize();
+    const bool written = VaultCodec::encodeFile(vaultPath(), text, m_offset, reason);
+    forget(text);
+    return written ? Error::None : Error::VaultUnwritable;
+}
+
 bool VaultSession::wipe(QString* reason)
 {
     FieldWriter marker;
@@ -191,6 +201,17 @@ bool VaultSession::wipe(QString* reason)
     m_userName.clear();
     m_digest.clear();
     return true;
+}
+
+void VaultSession::abandon()
+{
+    const QString recordPath = ownerRecordPath(m_folder);
+    QByteArray record;
+    QString name;
+    if (SafeFile::read(recordPath, &record, nullptr) && FieldReader(record).readField(&name) && name == m_userName)
+        QFile::remove(recordPath);
+    m_userName.clear();
+    m_digest.clear();
 }
 
 VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reason)

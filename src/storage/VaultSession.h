@@ -50,9 +50,18 @@ public:
     // wrote and a whole vault. The work file is left as it is: wipe() comes after.
     Error close(QString* reason);
 
+    // Writes the vault given (what the data window last saved) into the vault file, without reading
+    // the work file: the way to close when the work file can no longer be trusted. abandon() comes after.
+    Error closeFrom(const VaultText& lastSaved, QString* reason);
+
     // Overwrites the work file with the closing marker and removes the owner record. The session is
     // then no longer open.
     bool wipe(QString* reason);
+
+    // Gives the session up without touching the work file, whose content is no longer this session's:
+    // the owner record goes if it still names this user, so that no later start takes the work file for
+    // this user's vault.
+    void abandon();
 
     // Takes over a vault left in the work file by a run that never closed it: the record names the
     // user, the work file and the record must be the running user's own and writable by nobody else,

@@ -7,8 +7,10 @@
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
+#include "storage/VaultSession.h"
 
 #include <QAction>
 #include <QDir>
@@ -87,11 +89,15 @@ private slots:
         logIn(User, u"pw"_s);
         QVERIFY(VaultWindow::isLoaded());
 
-        // What the vault file gets is the work file as last written, whatever the window shows.
+        // What the vault file gets is the work file as last saved, whatever the window shows since.
         VaultText saved = sampleVault(u"pw"_s);
         saved.slotList[19] = {u"я.example"_s, u"потребител"_s, u"парола \"я\", с кавички"_s};
-        folder.writeWorkVault(saved);
+        VaultWindowDriver::pick(20);
+        VaultWindow::instance().replaceSelectedEntry(saved.slotList[19]);
+        QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
+        VaultWindow::instance().replaceSelectedEntry({u"unsaved"_s, u"unsaved"_s, u"unsaved"_s});
         const QByteArray workText = folder.workFileBytes();
+        QCOMPARE(workText, saved.serialize());
         QSignalSpy ended(&WindowRegistry::instance(), &WindowRegistry::lastWindowUnloaded);
         LoginShowCounter shows;
 
@@ -181,27 +187,59 @@ private slots:
         QCOMPARE(folder.workFileBytes(), workBytes);
     }
 
-    void savingRepairsABrokenWorkFileSoTheCloseSucceeds()
+    // A work file changed behind the program's back is neither saved over nor scrambled into the vault;
+    // closing puts back what the window last saved and leaves the work file to whoever changed it.
+    void changedWorkFileIsLeftAloneAndTheSavedVaultGoesBack()
     {
         TestFolder folder;
         folder.addUser(User, sampleVault(u"pw"_s));
         MessageLog log;
         logIn(User, u"pw"_s);
-        QFile work(folder.folder().workFile());
-        QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        work.write(TestFolder::marker(u"0"_s));
-        work.close();
+        VaultWindowDriver::pick(2);
+        VaultWindow::instance().replaceSelectedEntry({u"нов.example"_s, u"аз"_s, u"тайна"_s});
+        QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
+        VaultText saved = sampleVault(u"pw"_s);
+        saved.slotList[1] = {u"нов.example"_s, u"аз"_s, u"тайна"_s};
+        const QByteArray stranger = sampleVault(u"someone else"_s).serialize();
+        QVERIFY(SafeFile::write(folder.folder().workFile(), stranger, nullptr));
 
         closeDataWindow(Way::Button);
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(log.last().prompt.contains(u"Запиши"_s));
+        QVERIFY(log.last().prompt.contains(QDir::toNativeSeparators(folder.folder().workFile())));
         QVERIFY(VaultWindow::isLoaded());
+        QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
 
         QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
+        QCOMPARE(log.shown().size(), 2);
+        QCOMPARE(folder.workFileBytes(), stranger);
+
+        MessageBox::setNextAnswer(false);
         closeDataWindow(Way::Button);
         QVERIFY(!VaultWindow::isLoaded());
-        QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
+        QCOMPARE(folder.decodeVaultFile(User), saved);
+        QCOMPARE(folder.workFileBytes(), stranger);
+        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
         QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QCOMPARE(folder.workFileBytes(), stranger);
+    }
+
+    void unwritableVaultClosesKeepingTheWorkFileForTheNextStart()
+    {
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        MessageLog log;
+        logIn(User, u"pw"_s);
+        const QByteArray work = folder.workFileBytes();
+        QVERIFY(QDir(folder.folder().userFolder(User)).removeRecursively());
+
+        MessageBox::setNextAnswer(false);
+        closeDataWindow(Way::Button);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.contains(u"следващото стартиране"_s));
+        QVERIFY(!VaultWindow::isLoaded());
+        QVERIFY(!LoginWindow::isLoaded());
+        QCOMPARE(folder.workFileBytes(), work);
+        QVERIFY(QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
     }
 
     void closeSucceedsOnceTheVaultFolderIsBack()

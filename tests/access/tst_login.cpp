@@ -8,10 +8,12 @@
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
 #include "storage/Cp1251.h"
+#include "storage/SafeFile.h"
 #include "storage/UserList.h"
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -185,13 +187,28 @@ private slots:
         QCOMPARE(passwordEdit()->text(), u"тайна"_s);
     }
 
+    void closeButtonWritesTheIdleMarker_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("after a close") << TestFolder::marker(u"1"_s) << false;
+        QTest::newRow("no work file") << QByteArray() << false;
+        QTest::newRow("a fragment") << "\"left over\"\r\n\"site1\"\r\n"_ba << false;
+        // Never put back by a run that was killed: the only copy of its saves.
+        QTest::newRow("an unclosed vault") << sampleVault(u"left over"_s).serialize() << true;
+    }
     void closeButtonWritesTheIdleMarker()
     {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, kept);
         TestFolder folder;
-        folder.writeWorkVault(sampleVault(u"left over"_s));
+        if (before.isEmpty())
+            QFile::remove(folder.folder().workFile());
+        else
+            QVERIFY(SafeFile::write(folder.folder().workFile(), before, nullptr));
         LoginWindow::instance().show();
         QTest::mouseClick(closeButton(), Qt::LeftButton);
-        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"0"_s));
+        QCOMPARE(folder.workFileBytes(), kept ? before : TestFolder::marker(u"0"_s));
         QVERIFY(!LoginWindow::isLoaded());
         QCOMPARE(WindowRegistry::instance().count(), 0);
     }

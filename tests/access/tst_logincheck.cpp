@@ -168,7 +168,6 @@ private slots:
     {
         TestFolder folder;
         folder.writeUserList({QString(), u"Иван"_s});
-        folder.writeWorkVault(sampleVault(u"someone else's"_s));
         const QByteArray before = folder.workFileBytes();
         MessageLog log;
 

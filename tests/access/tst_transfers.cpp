@@ -1,12 +1,12 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "access/VaultTransfer.h"
-#include "storage/Cp1251.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
+#include "storage/VaultSession.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,94 +15,111 @@ namespace {
 
 const QByteArray UnscrambledLineEnd = VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset);
 
+VaultSession session(const TestFolder& folder)
+{
+    return VaultSession(folder.folder(), Settings::DefaultOffset);
+}
+
 } // namespace
 
-// The transfers between vault file and work file.
+// The transfers between a vault file and the work file, as a login and a close make them.
 class TestTransfers : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void decodeWithoutAFileDoesNothing()
+    void emptyUserNameOpensNothing()
     {
         TestFolder folder;
-        QString text = u"earlier"_s;
-        QString error;
-        QVERIFY(!VaultTransfer::decode(QString(), &text, &error));
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(text, u"earlier"_s);
+        const QByteArray work = folder.workFileBytes();
+        QString reason;
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(QString(), QString(), nullptr, &reason), VaultSession::Error::VaultUnreadable);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(folder.workFileBytes(), work);
     }
 
-    void decodeGivesTheVaultText()
+    void openGivesTheVaultText()
     {
         TestFolder folder;
         const VaultText vault = sampleVault(u"Моята я"_s);
         folder.addUser(u"Иван"_s, vault);
-        QString text;
-        QString error;
-        QVERIFY2(VaultTransfer::decode(folder.folder().vaultFile(u"Иван"_s), &text, &error), qPrintable(error));
-        QCOMPARE(Cp1251::encode(text), vault.serialize() + UnscrambledLineEnd);
+        VaultText opened;
+        QString reason;
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(u"Иван"_s, u"Моята я"_s, &opened, &reason), VaultSession::Error::None);
+        QCOMPARE(opened, vault);
     }
 
-    void failedDecodeNamesTheFileAndKeepsTheText()
+    void missingVaultNamesTheFileAndWritesNothing()
     {
         TestFolder folder;
-        QString text = u"earlier"_s;
-        QString error;
-        QVERIFY(!VaultTransfer::decode(folder.folder().vaultFile(u"никой"_s), &text, &error));
-        QVERIFY(error.contains(u"никой"_s));
-        QCOMPARE(text, u"earlier"_s);
+        const QByteArray work = folder.workFileBytes();
+        QString reason;
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(u"никой"_s, QString(), nullptr, &reason), VaultSession::Error::VaultUnreadable);
+        QVERIFY2(reason.contains(u"никой"_s), qPrintable(reason));
+        QCOMPARE(folder.workFileBytes(), work);
     }
 
-    void printPutsTheTextIntoTheWorkFile()
+    void openPutsTheVaultIntoTheWorkFileWithoutTheLineEnd()
     {
         TestFolder folder;
-        const QString text = u"\"пак\"\r\n\"a\""_s;
-        QString error;
-        QVERIFY2(VaultTransfer::printIntoWorkFile(text, &error), qPrintable(error));
-        QCOMPARE(folder.workFileBytes(), Cp1251::encode(text) + "\r\n");
+        const VaultText vault = sampleVault(u"пак"_s);
+        folder.addUser(u"Иван"_s, vault);
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(u"Иван"_s, u"пак"_s, nullptr, nullptr), VaultSession::Error::None);
+        QCOMPARE(folder.workFileBytes(), vault.serialize());
+        QVERIFY(!folder.workFileBytes().contains(UnscrambledLineEnd));
     }
 
-    void loadTakesTheWholeWorkFile()
+    void closeTakesTheWholeWorkFile()
     {
         TestFolder folder;
-        folder.writeWorkVault(sampleVault(u"pw"_s));
-        QByteArray content;
-        QString error;
-        QVERIFY2(VaultTransfer::loadWorkFile(&content, &error), qPrintable(error));
-        QCOMPARE(content, folder.workFileBytes());
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        VaultSession s = session(folder);
+        VaultText vault;
+        QCOMPARE(s.open(u"Иван"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
+        vault.slotList[19].password = u"последна"_s;
+        QCOMPARE(s.save(vault, nullptr), VaultSession::Error::None);
+        QCOMPARE(s.close(nullptr), VaultSession::Error::None);
+        QCOMPARE(folder.decodeVaultFile(u"Иван"_s), vault);
     }
 
-    void failedLoadGivesTheReason()
+    void unreadableWorkFileGivesTheReasonAndKeepsTheVault()
     {
         TestFolder folder;
-        QByteArray content = "kept"_ba;
-        QString error;
-        QVERIFY(!VaultTransfer::loadWorkFile(&content, &error));
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(content, "kept"_ba);
-    }
-
-    void scrambleWritesOneLineThatDecodesBack()
-    {
-        TestFolder folder;
-        QVERIFY(QDir(folder.folder().usersFolder()).mkdir(u"Иван"_s));
-        const QByteArray plain = sampleVault(u"я"_s).serialize();
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
         const QString vaultFile = folder.folder().vaultFile(u"Иван"_s);
-        QString error;
-        QVERIFY2(VaultTransfer::scrambleIntoVault(vaultFile, plain, &error), qPrintable(error));
-        const QByteArray file = folder.readFile(vaultFile);
+        const QByteArray before = folder.readFile(vaultFile);
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(u"Иван"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
+        QVERIFY(QFile::remove(folder.folder().workFile()));
+        QString reason;
+        QCOMPARE(s.close(&reason), VaultSession::Error::WorkFileUnreadable);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(folder.readFile(vaultFile), before);
+    }
+
+    void closeWritesOneLineThatDecodesBack()
+    {
+        TestFolder folder;
+        const VaultText vault = sampleVault(u"я"_s);
+        folder.addUser(u"Иван"_s, vault);
+        VaultSession s = session(folder);
+        QCOMPARE(s.open(u"Иван"_s, u"я"_s, nullptr, nullptr), VaultSession::Error::None);
+        QCOMPARE(s.close(nullptr), VaultSession::Error::None);
+        const QByteArray file = folder.readFile(folder.folder().vaultFile(u"Иван"_s));
         QCOMPARE(file.count('\n'), 1);
         QVERIFY(file.endsWith("\r\n"));
-        QCOMPARE(VaultCodec::decodeFileContent(file, Settings::DefaultOffset), plain + UnscrambledLineEnd);
+        QCOMPARE(VaultCodec::decodeFileContent(file, Settings::DefaultOffset), vault.serialize() + UnscrambledLineEnd);
     }
 
-    void scrambleWithoutAFileWritesNothing()
+    void closeWithoutAnOpenVaultWritesNothing()
     {
         TestFolder folder;
-        QString error;
-        QVERIFY(!VaultTransfer::scrambleIntoVault(QString(), "x"_ba, &error));
-        QVERIFY(!error.isEmpty());
+        VaultSession s = session(folder);
+        QCOMPARE(s.close(nullptr), VaultSession::Error::NotOpen);
         QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 };

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
+#include "VaultFixture.h"
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
@@ -84,7 +85,7 @@ class TestAccessibility : public QObject
             m_folder->addUser(User, sampleVault(Master));
             base = &LoginWindow::instance();
         } else {
-            m_folder->writeWorkVault(sampleVault(Master));
+            openVault(*m_folder, sampleVault(Master));
             base = &VaultWindow::instance();
         }
         base->show();

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
+#include "VaultFixture.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -183,8 +184,7 @@ private slots:
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, window);
         TestFolder folder;
-        folder.writeWorkVault(sampleVault(Master));
-        VaultWindow::instance().show();
+        openVault(folder, sampleVault(Master));
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
         if (!control.isEmpty())
             QVERIFY(tabTo(control));

@@ -104,4 +104,22 @@ inline void answerEditor(EditorSeen* seen, const QString& newLocation, bool conf
     });
 }
 
+// Answers the next entry editor with a whole entry typed in (the password repeated), then confirms or
+// cancels; notes what it showed first.
+inline void answerEditorWith(EditorSeen* seen, const Slot& entry, bool confirm)
+{
+    whenModal<EntryEditor>([=](EntryEditor* editor) {
+        seen->caption = editor->windowTitle();
+        seen->location = locationEdit(editor)->text();
+        seen->userName = userNameEdit(editor)->text();
+        seen->password = passwordEdit(editor)->text();
+        seen->vaultWindowVisible = VaultWindow::instance().isVisible();
+        VaultWindowDriver::retype(locationEdit(editor), entry.location);
+        VaultWindowDriver::retype(userNameEdit(editor), entry.userName);
+        VaultWindowDriver::retype(passwordEdit(editor), entry.password);
+        VaultWindowDriver::retype(repeatEdit(editor), entry.password);
+        QTest::mouseClick(confirm ? okButton(editor) : cancelButton(editor), Qt::LeftButton);
+    });
+}
+
 } // namespace EntryEditorDriver

@@ -243,8 +243,7 @@ private slots:
     {
         VaultText vault = sampleVault(QString());
         open(vault);
-        QString error;
-        QVERIFY(WorkFile::writeText(m_folder->folder(), vault.serialize() + "\x0d\x0a", &error));
+        press(saveButton());
         press(saveButton());
         QCOMPARE(m_folder->workFileBytes(), vault.serialize());
     }
@@ -261,20 +260,15 @@ private slots:
         QCOMPARE(seen, u"PasswordReveal"_s);
     }
 
-    void anUnreadableWorkFileIsNeverWrittenOver()
+    // A window that was given no vault holds blanks, which must never reach a file.
+    void aWindowWithoutAVaultNeverWritesTheWorkFile()
     {
         QString error;
         QVERIFY(WorkFile::writeMarker(m_folder->folder(), u"1"_s, &error));
         MessageLog log;
-        EditorSeen seen;
-        answerEditor(&seen, {}, false);
 
-        VaultWindow::instance();
-        QVERIFY(!log.isEmpty());
-        QVERIFY(log.shown().first().prompt.startsWith(u"Данните не могат да бъдат прочетени."_s));
-        QCOMPARE(log.shown().first().icon, MessageBox::Icon::Warning);
-
-        log.clear();
+        VaultWindow::instance().show();
+        QVERIFY(log.isEmpty());
         press(saveButton());
         QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));

@@ -39,27 +39,22 @@ private slots:
         m_folder.reset();
     }
 
-    void loadWritesTheWorkFileBackOnlyWithAMasterPassword_data()
+    void loginLeavesTheVaultInTheWorkFileWithoutTheFilesLineEnd_data()
     {
         QTest::addColumn<QString>("master");
-        QTest::addColumn<bool>("rewritten");
-        QTest::newRow("master password") << u"тайна"_s << true;
-        QTest::newRow("empty master password") << QString() << false;
+        QTest::newRow("master password") << u"тайна"_s;
+        QTest::newRow("empty master password") << QString();
     }
-    void loadWritesTheWorkFileBackOnlyWithAMasterPassword()
+    void loginLeavesTheVaultInTheWorkFileWithoutTheFilesLineEnd()
     {
         QFETCH(QString, master);
-        QFETCH(bool, rewritten);
         const VaultText vault = sampleVault(master);
-        // A decoded vault file carries the line end of the file after field 61.
-        const QByteArray decoded = vault.serialize() + "\x0d\x0a";
-        QString error;
-        QVERIFY2(WorkFile::writeText(m_folder->folder(), decoded, &error), qPrintable(error));
 
-        VaultWindow::instance();
+        open(vault);
 
-        QCOMPARE(m_folder->workFileBytes(), rewritten ? vault.serialize() : decoded);
-        QCOMPARE(m_folder->workVault(), vault);
+        // Whatever the master password, the vault file's own line end stays out of the work file, so a
+        // close with nothing changed gives the vault file back byte for byte.
+        QCOMPARE(m_folder->workFileBytes(), vault.serialize());
         QCOMPARE(items().size(), VaultText::SlotCount);
         QCOMPARE(items().first(), u"site1"_s);
         QCOMPARE(items().last(), u"site20"_s);
@@ -72,20 +67,24 @@ private slots:
     {
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("firstItem");
-        QTest::newRow("confirmed") << true << u"mail.example"_s;
-        QTest::newRow("cancelled") << false << QString();
+        QTest::addColumn<QString>("shownUserName");
+        QTest::addColumn<QString>("shownPassword");
+        // What the editor confirmed stays on screen; a cancelled editor leaves the stored slot shown.
+        QTest::newRow("confirmed") << true << u"mail.example"_s << u"аз"_s << u"тайна"_s;
+        QTest::newRow("cancelled") << false << QString() << u"user1"_s << u"pass1"_s;
     }
     void emptyFirstLocationOpensTheEditorBeforeTheWindowAppears()
     {
         QFETCH(bool, confirm);
         QFETCH(QString, firstItem);
+        QFETCH(QString, shownUserName);
+        QFETCH(QString, shownPassword);
         VaultText vault = sampleVault(u"pw"_s);
         vault.slotList[0].location.clear();
-        m_folder->writeWorkVault(vault);
 
         EditorSeen seen;
-        answerEditor(&seen, u"mail.example"_s, confirm);
-        VaultWindow::instance();
+        answerEditorWith(&seen, {u"mail.example"_s, u"аз"_s, u"тайна"_s}, confirm);
+        open(vault);
 
         QVERIFY(EntryEditor::loaded() == nullptr);
         QVERIFY(!seen.vaultWindowVisible);
@@ -93,11 +92,19 @@ private slots:
         QCOMPARE(seen.location, QString());
         QCOMPARE(seen.userName, QString());
         QCOMPARE(seen.password, QString());
-        // The load sets the stored user name and password after the editor has closed.
         QCOMPARE(items().first(), firstItem);
-        QCOMPARE(userName(), u"user1"_s);
-        QCOMPARE(password(), u"pass1"_s);
+        QCOMPARE(userName(), shownUserName);
+        QCOMPARE(password(), shownPassword);
         QCOMPARE(m_folder->workVault(), vault);
+
+        // "Запиши" stores all three.
+        press(saveButton());
+        VaultText saved = vault;
+        if (confirm)
+            saved.slotList[0] = {firstItem, shownUserName, shownPassword};
+        else
+            saved.slotList[0] = {QString(), u"user1"_s, u"pass1"_s};
+        QCOMPARE(m_folder->workVault(), saved);
     }
 
     void copyPutsTheClearTextMarkedSecret_data()

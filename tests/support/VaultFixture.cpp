@@ -1,8 +1,11 @@
 #include "VaultFixture.h"
 
 #include "access/LoginWindow.h"
+#include "app/AppContext.h"
 #include "editor/VaultWindow.h"
+#include "storage/VaultCodec.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -11,10 +14,19 @@ const QString VaultUser = u"Иван"_s;
 
 void openVault(TestFolder& folder, const VaultText& vault)
 {
-    folder.writeWorkVault(vault);
+    const QString vaultFile = folder.folder().vaultFile(VaultUser);
+    if (QFileInfo::exists(vaultFile))
+        VaultCodec::encodeFile(vaultFile, vault.serialize(), AppContext::settings().offset, nullptr);
+    else
+        folder.addUser(VaultUser, vault);
+
+    VaultSession session(folder.folder(), AppContext::settings().offset);
+    VaultText opened;
+    QString reason;
+    if (session.open(VaultUser, vault.masterPassword, &opened, &reason) != VaultSession::Error::None)
+        qWarning("the vault did not open: %s", qPrintable(reason));
     VaultWindow& window = VaultWindow::instance();
-    window.show();
-    window.setVaultFile(folder.folder().vaultFile(VaultUser), &LoginWindow::closeVault);
+    window.openVault(std::move(session), opened, &LoginWindow::closeVault);
     if (!QTest::qWaitForWindowExposed(&window))
         qWarning("the vault window did not appear");
 }

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-// The user whose vault openVault() opens; give it a vault file with TestFolder::addUser() when the
-// test closes the vault.
+// The user whose vault openVault() opens.
 extern const QString VaultUser;
 
-// Opens the vault window on the vault as the login leaves it: the work file holds the vault, the
-// window is shown, and closing it runs the closing sequence into VaultUser's vault file.
+// Opens the vault window on the vault as a login leaves it: VaultUser's vault file holds the vault (the
+// user is added when missing), the work file holds it too, the window is shown, and closing it runs the
+// closing sequence into the vault file.
 void openVault(TestFolder& folder, const VaultText& vault);
