@@ -64,7 +64,9 @@ Login::~Login() = default;
 
 void Login::formLoad()
 {
-    const UserList list = UserList::read(AppContext::folder().userListFile());
+    UserList list;
+    if (!UserList::read(AppContext::folder().userListFile(), &list, nullptr))
+        list = UserList::parse({}, false);
     Ind.setText(list.count);
     {
         // A list that gets its first item selects it by itself; nobody has picked a user yet.

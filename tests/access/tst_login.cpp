@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(userList()->currentIndex(), -1);
         QVERIFY(!enterButton()->isEnabled());
         QCOMPARE(login.Ind.text(), u"2"_s);
-        const UserList saved = UserList::read(folder.folder().userListFile());
+        UserList saved;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &saved, nullptr));
         QCOMPARE(saved.count, u"2"_s);
         QCOMPARE(saved.names, expected);
     }

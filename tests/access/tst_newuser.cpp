@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(Login::get().Ind.text(), u"1"_s);
         QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"1"_s, entries));
         // Read back as the next start reads it.
-        const UserList reread = UserList::read(folder.folder().userListFile());
+        UserList reread;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &reread, nullptr));
         QCOMPARE(reread.names, entries);
     }
 
