@@ -85,7 +85,7 @@ void NewUser::Command1_Click()
         return;
     }
     QString error;
-    if (!UserAccount::create(folder, name, &error)) {
+    if (!UserAccount::create(folder, name, AppContext::settings().offset, &error)) {
         MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
         return;
     }

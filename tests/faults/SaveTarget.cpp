@@ -157,7 +157,7 @@ bool SaveTarget::save(QString* error) const
     case Marker:
         return WorkFile::writeMarker(m_folder, u"1"_s, error);
     case NewUserCopy:
-        return UserAccount::create(m_folder, NewUserName, error);
+        return UserAccount::create(m_folder, NewUserName, Settings::DefaultOffset, error);
     }
     return false;
 }
