@@ -98,6 +98,7 @@ private slots:
     void readRefusesWhatIsNotARegularFile_data();
     void readRefusesWhatIsNotARegularFile();
     void readWithoutPermission();
+    void writeWithoutPermission();
     void sizeLimit_data();
     void sizeLimit();
     void makePrivateFolder();
@@ -293,6 +294,25 @@ void TestSafeFile::readWithoutPermission()
         ::setfsuid(0);
     QVERIFY(!read);
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
+}
+
+void TestSafeFile::writeWithoutPermission()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Data1.dat"_s);
+    put(path, "old"_ba);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ExeOther));
+    QString error;
+    const bool asOther = ::geteuid() == 0;
+    if (asOther)
+        ::setfsuid(65534);
+    const bool written = SafeFile::write(path, "\"1\"\r\n"_ba, &error);
+    if (asOther)
+        ::setfsuid(0);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
+    QCOMPARE(contentOf(path), "old"_ba);
 }
 
 void TestSafeFile::sizeLimit_data()
