@@ -89,8 +89,12 @@ int main(int argc, char* argv[])
     ok &= put(out, u"fuzz_user_list"_s, u"count-only"_s, "\"0\"\r\n"_ba);
     ok &= put(out, u"fuzz_user_list"_s, u"short"_s, "\"5\"\r\n\"\"\r\n\"Иван\"\r\n"_ba);
     ok &= put(out, u"fuzz_user_list"_s, u"not-a-number"_s, "\"две\"\r\n\"Иван\"\r\n"_ba);
+    ok &= put(out, u"fuzz_user_list"_s, u"count-too-small"_s, userList(u"1"_s, {u"a"_s, u"b"_s, u"c"_s}).serialize());
+    ok &= put(out, u"fuzz_user_list"_s, u"negative"_s, userList(u"-3"_s, {u"a"_s, u"b"_s}).serialize());
     ok &= put(out, u"fuzz_settings"_s, u"offset"_s, "[Ravlen]\r\noffset=7\r\n"_ba);
-    ok &= put(out, u"fuzz_settings"_s, u"comments"_s, "; note\n# note\n[a]\nother = x\n  OFFSET = 9 \n"_ba);
+    ok &= put(out, u"fuzz_settings"_s, u"comments"_s, "; note\n# note\n[a]\n\n  OFFSET = 9 \n"_ba);
+    ok &= put(out, u"fuzz_settings"_s, u"both"_s, "\xEF\xBB\xBFoffset=5\r\nclipboardSeconds=30\r\n"_ba);
+    ok &= put(out, u"fuzz_settings"_s, u"unknown"_s, "colour = blue\n"_ba);
     ok &= put(out, u"fuzz_settings"_s, u"bad"_s, "offset=3\n"_ba);
     ok &= put(out, u"fuzz_cp1251"_s, u"all-bytes"_s, allBytes);
     ok &= put(out, u"fuzz_cp1251"_s, u"bulgarian"_s, Cp1251::encode(u"Здравей, свят! Я"_s));

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -57,44 +58,57 @@ LoginWindow::~LoginWindow() = default;
 
 void LoginWindow::onLoad()
 {
-    const UserList list = UserList::read(AppContext::folder().userListFile());
-    m_userCount = list.countValue();
+    QString error;
+    if (!UserList::read(AppContext::folder().userListFile(), &m_users, &error)) {
+        // Shown with the window, never by the hidden one of the closing sequence; no list is shown, and
+        // nothing is written over the file.
+        m_userListError = error;
+        m_users = UserList();
+    }
     {
         // A list that gets its first item selects it by itself; nobody has picked a user yet.
         const QSignalBlocker blocker(m_ui->userList);
-        m_ui->userList->addItems(list.names);
+        m_ui->userList->addItems(m_users.names);
         m_ui->userList->setCurrentIndex(-1);
     }
     m_ui->enterButton->setEnabled(false);
 }
 
+void LoginWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_userListError.isEmpty() && !m_userListErrorShown) {
+        m_userListErrorShown = true;
+        QTimer::singleShot(0, this, [this] {
+            MessageBox::warning(this, withReason(u"Списъкът на потребителите не може да бъде прочетен."_s,
+                                                 m_userListError));
+        });
+    }
+}
+
 bool LoginWindow::appendUser(const QString& name, QString* error)
 {
-    const int selected = m_ui->userList->currentIndex();
-    {
-        const QSignalBlocker blocker(m_ui->userList);
-        m_ui->userList->addItem(name);
-        m_ui->userList->setCurrentIndex(selected);
+    if (!m_userListError.isEmpty()) {
+        if (error)
+            *error = withReason(u"Списъкът на потребителите не може да бъде прочетен, затова не се променя."_s,
+                                m_userListError);
+        return false;
     }
-    UserList list;
-    list.count = QString::number(m_userCount + 1);
-    list.names = userNames();
-    if (list.write(AppContext::folder().userListFile(), error)) {
-        ++m_userCount;
-        return true;
-    }
+    const UserList next = m_users.withUser(name);
+    if (!next.write(AppContext::folder().userListFile(), error))
+        return false;
+    m_users = next;
     const QSignalBlocker blocker(m_ui->userList);
-    m_ui->userList->removeItem(m_ui->userList->count() - 1);
+    const int selected = m_ui->userList->currentIndex();
+    m_ui->userList->addItem(name);
     m_ui->userList->setCurrentIndex(selected);
-    return false;
+    return true;
 }
 
 QStringList LoginWindow::userNames() const
 {
-    QStringList names;
-    for (int i = 0; i < m_ui->userList->count(); ++i)
-        names.append(m_ui->userList->itemText(i));
-    return names;
+    // Names the list file holds beyond what it lists are users too.
+    return m_users.names + m_users.unlisted;
 }
 
 void LoginWindow::closeEvent(QCloseEvent* event)
@@ -114,11 +128,6 @@ void LoginWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-QString LoginWindow::selectedVaultFile() const
-{
-    return AppContext::folder().vaultFile(m_ui->userList->currentText());
 }
 
 void LoginWindow::pickUser()
@@ -177,6 +186,9 @@ void LoginWindow::enter()
     switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
     case VaultSession::Error::None:
         break;
+    case VaultSession::Error::UnusableName:
+        MessageBox::warning(this, reason);
+        return;
     case VaultSession::Error::VaultUnreadable:
         MessageBox::show(this, u"Error Opening File"_s, reason, MessageBox::Icon::None);
         return;

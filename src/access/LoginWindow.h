@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SingleWindow.h"
+#include "storage/UserList.h"
 #include "storage/VaultSession.h"
 
 #include <QScopedPointer>
@@ -43,6 +44,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class SingleWindow<LoginWindow>;
@@ -51,7 +53,6 @@ private:
     // What the work file is left holding depends on how far the window has come.
     enum class Phase { Idle, Closing };
 
-    QString selectedVaultFile() const;
     void pickUser();
     void updatePasswordMask();
     void openNewUserDialog();
@@ -66,5 +67,7 @@ private:
     QTimer* m_closingTimer = nullptr;
     Phase m_phase = Phase::Idle;
     std::optional<VaultSession> m_closedSession; // put back, its work file still to be wiped
-    int m_userCount = 0; // as read from the list file, counting every user added since
+    UserList m_users; // as read from the list file, with every user added since
+    QString m_userListError; // why the list file could not be read; it is then never written
+    bool m_userListErrorShown = false;
 };

@@ -82,7 +82,7 @@ void NewUserDialog::createUser()
         return;
     }
     QString error;
-    if (!UserAccount::create(folder, name, &error)) {
+    if (!UserAccount::create(folder, name, AppContext::settings().offset, &error)) {
         MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
         return;
     }

@@ -1,84 +1,248 @@
 #include "SafeFile.h"
 
+#include "FileMessages.h"
+#include "MemoryWipe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QFileDevice::Permissions OwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions OwnerFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr mode_t OwnerFile = S_IRUSR | S_IWUSR;
+constexpr mode_t OwnerFolder = S_IRWXU;
 
-void setError(QString* error, const QString& text)
+// Closes a descriptor when the scope ends, however it ends.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void adopt(int fd)
+    {
+        reset();
+        m_fd = fd;
+    }
+    // Closes now and reports the error of close() itself, which some file systems use to report a
+    // write that did not reach the disk.
+    int reset()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd < 0 || ::close(fd) == 0 || errno == EINTR) // after EINTR Linux has closed it all the same
+            return 0;
+        return errno;
+    }
+
+private:
+    int m_fd;
+};
+
+bool fail(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+    return false;
 }
 
-QString cannotWrite(const QString& path, const QString& why)
+// What stands under the name, for a message; the empty text when it is a regular file.
+QString refusedKind(const struct stat& st)
 {
-    return u"Файлът „%1“ не може да бъде записан: %2"_s.arg(QDir::toNativeSeparators(path), why);
+    if (S_ISLNK(st.st_mode))
+        return FileMessages::linkRefused();
+    if (S_ISDIR(st.st_mode))
+        return FileMessages::folderInstead();
+    if (!S_ISREG(st.st_mode))
+        return FileMessages::notRegular();
+    return {};
+}
+
+// The reason a name could not be opened. A missing folder is named as such, and a refused link as a
+// link rather than as the loop that O_NOFOLLOW reports.
+QString openFailure(const QString& path, int errorNumber)
+{
+    if (errorNumber == ELOOP) {
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return FileMessages::linkRefused();
+    }
+    if (errorNumber == ENOENT) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return FileMessages::missingFolder(folder);
+    }
+    return FileMessages::reason(errorNumber);
+}
+
+QByteArray temporaryName(const QByteArray& name)
+{
+    const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(7, '0');
+    return name + SafeFile::TemporaryInfix + random;
+}
+
+bool writeAll(int fd, const QByteArray& data, int* errorNumber)
+{
+    const char* p = data.constData();
+    for (qsizetype left = data.size(); left > 0;) {
+        const ssize_t written = ::write(fd, p, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write of nothing (a full disk on some systems) must not be taken for progress.
+            *errorNumber = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += written;
+        left -= written;
+    }
+    return true;
 }
 
 } // namespace
 
 namespace SafeFile {
 
-bool write(const QString& path, const QByteArray& data, QString* error)
+bool isTemporaryOf(const QString& target, const QString& candidate)
 {
-    QSaveFile file(path);
-    // Writing straight into the target would lose the old file on a failure half way.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, cannotWrite(path, file.errorString()));
+    const QString prefix = target + QLatin1String(TemporaryInfix);
+    if (candidate.size() != prefix.size() + 7 || !candidate.startsWith(prefix))
         return false;
-    }
-    // The temporary file becomes the target, so the permissions are set before it is renamed.
-    if (!file.setPermissions(OwnerFile)) {
-        setError(error, cannotWrite(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    // A write that stops short (a full disk, a file size limit) sets no error; writing the rest
-    // again then fails with the system's reason, which is what the user is told.
-    for (qsizetype done = 0; done < data.size();) {
-        const qint64 written = file.write(data.constData() + done, data.size() - done);
-        if (written <= 0) {
-            setError(error, cannotWrite(path, file.errorString()));
-            file.cancelWriting();
+    for (qsizetype i = prefix.size(); i < candidate.size(); ++i) {
+        const QChar c = candidate.at(i);
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
             return false;
-        }
-        done += written;
-    }
-    if (!file.commit()) {
-        setError(error, cannotWrite(path, file.errorString()));
-        return false;
     }
     return true;
 }
 
-bool read(const QString& path, QByteArray* data, QString* error)
+bool write(const QString& path, const QByteArray& data, QString* error)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        setError(error, u"Файлът „%1“ не съществува."_s.arg(QDir::toNativeSeparators(path)));
-        return false;
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty())
+        return fail(error, FileMessages::cannotWrite(path, u"не е посочено име на файл"_s));
+    const QString folder = info.absolutePath();
+    const Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen()) {
+        const int why = errno;
+        return fail(error,
+                    FileMessages::cannotWrite(
+                        path, why == ENOENT ? FileMessages::missingFolder(folder) : FileMessages::reason(why)));
     }
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString why = QFileInfo(path).isDir() ? u"това е папка"_s : file.errorString();
-        setError(error, u"Файлът „%1“ не може да бъде прочетен: %2"_s.arg(QDir::toNativeSeparators(path), why));
-        return false;
+
+    // The rename would replace a link, a folder or a device; none of them is a data file of ours.
+    struct stat st
+    {
+    };
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const QString refused = refusedKind(st); !refused.isEmpty())
+            return fail(error, FileMessages::cannotWrite(path, refused));
+    } else if (errno != ENOENT) {
+        return fail(error, FileMessages::cannotWrite(path, FileMessages::reason(errno)));
     }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error,
-                 u"Файлът „%1“ не може да бъде прочетен: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-        return false;
+
+    QByteArray tempName;
+    Descriptor file;
+    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
+        tempName = temporaryName(name);
+        file.adopt(
+            ::openat(dir.get(), tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerFile));
+        if (!file.isOpen() && errno != EEXIST)
+            break;
     }
+    if (!file.isOpen())
+        return fail(error, FileMessages::cannotWrite(path, FileMessages::reason(errno)));
+
+    const auto failAfterCreating = [&](int why) {
+        file.reset();
+        ::unlinkat(dir.get(), tempName.constData(), 0);
+        return fail(error, FileMessages::cannotWrite(path, FileMessages::reason(why)));
+    };
+    int why = 0;
+    // The umask may narrow the mode given to open(); the file is to be exactly owner-only.
+    if (::fchmod(file.get(), OwnerFile) != 0)
+        return failAfterCreating(errno);
+    if (!writeAll(file.get(), data, &why))
+        return failAfterCreating(why);
+    // Until fsync has succeeded, a write may still fail on its way to the disk (a full disk found
+    // only then); the old file must stay until the new bytes are known to be there.
+    if (::fsync(file.get()) != 0)
+        return failAfterCreating(errno);
+    if ((why = file.reset()) != 0)
+        return failAfterCreating(why);
+    if (::renameat(dir.get(), tempName.constData(), dir.get(), name.constData()) != 0)
+        return failAfterCreating(errno);
+    // The rename lives in the folder; some file systems cannot sync a folder, and the new file is in
+    // place either way.
+    ::fsync(dir.get());
+    return true;
+}
+
+bool read(const QString& path, QByteArray* data, QString* error, qint64 maxSize)
+{
+    // No blocking on a pipe, no following a link, nothing left open for a started program.
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        const int why = errno;
+        if (why == ENOENT && QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            return fail(error, u"Файлът „%1“ не съществува."_s.arg(QDir::toNativeSeparators(path)));
+        return fail(error, FileMessages::cannotRead(path, openFailure(path, why)));
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(file.get(), &st) != 0)
+        return fail(error, FileMessages::cannotRead(path, FileMessages::reason(errno)));
+    if (const QString refused = refusedKind(st); !refused.isEmpty())
+        return fail(error, FileMessages::cannotRead(path, refused));
+    if (st.st_size > maxSize)
+        return fail(error, FileMessages::cannotRead(path, FileMessages::tooLarge(maxSize)));
+
+    // The size may have grown since fstat: read one byte past the limit at most, to know.
+    QByteArray content(qsizetype(std::min<qint64>(st.st_size, maxSize) + 1), Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        if (done == content.size()) {
+            if (done > maxSize)
+                break;
+            content.resize(qsizetype(std::min<qint64>(done * 2, maxSize + 1)));
+        }
+        const ssize_t got = ::read(file.get(), content.data() + done, std::size_t(content.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int why = errno;
+            MemoryWipe::release(content);
+            return fail(error, FileMessages::cannotRead(path, FileMessages::reason(why)));
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done > maxSize) {
+        MemoryWipe::release(content);
+        return fail(error, FileMessages::cannotRead(path, FileMessages::tooLarge(maxSize)));
+    }
+    content.truncate(qsizetype(done));
     *data = std::move(content);
     return true;
 }
@@ -86,23 +250,45 @@ bool read(const QString& path, QByteArray* data, QString* error)
 bool makePrivateFolder(const QString& path, QString* error)
 {
     const QFileInfo info(path);
-    if (info.exists()) {
-        setError(error, u"Папката „%1“ вече съществува."_s.arg(QDir::toNativeSeparators(path)));
-        return false;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QString parent = info.absolutePath();
+    if (name.isEmpty())
+        return fail(error, FileMessages::cannotMakeFolder(path, u"не е посочено име на папка"_s));
+    // A linked parent would put the folder wherever the link points.
+    const Descriptor dir(
+        ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.isOpen()) {
+        const int why = errno;
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(parent).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return fail(error,
+                        FileMessages::cannotMakeFolder(
+                            path, u"папката „%1“ е символна връзка"_s.arg(QDir::toNativeSeparators(parent))));
+        return fail(error,
+                    FileMessages::cannotMakeFolder(
+                        path, why == ENOENT ? FileMessages::missingFolder(parent) : FileMessages::reason(why)));
     }
-    if (!info.dir().exists()) {
-        setError(error,
-                 u"Папката „%1“ не може да бъде създадена: няма папка „%2“."_s.arg(
-                     QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.absolutePath())));
-        return false;
-    }
-    if (!QDir().mkdir(path, OwnerFolder)) {
-        setError(error, u"Папката „%1“ не може да бъде създадена."_s.arg(QDir::toNativeSeparators(path)));
-        return false;
+    if (::mkdirat(dir.get(), name.constData(), OwnerFolder) != 0) {
+        if (errno == EEXIST)
+            return fail(error, u"Папката „%1“ вече съществува."_s.arg(QDir::toNativeSeparators(path)));
+        return fail(error, FileMessages::cannotMakeFolder(path, FileMessages::reason(errno)));
     }
     // mkdir's mode passes through the umask; make sure the folder is owner-only whatever it is.
-    QFile::setPermissions(path, OwnerFolder);
+    const Descriptor made(::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.isOpen())
+        ::fchmod(made.get(), OwnerFolder);
+    ::fsync(dir.get());
     return true;
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
 }
 
 } // namespace SafeFile

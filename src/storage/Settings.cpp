@@ -3,12 +3,14 @@
 #include "SafeFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QList>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
 bool isDecimalInteger(const QByteArray& text)
 {
@@ -20,6 +22,23 @@ bool isDecimalInteger(const QByteArray& text)
             return false;
     }
     return true;
+}
+
+// How a message points at a line: its number and its text, cut short and with control and invisible
+// format characters (a stray byte-order mark) shown as "?", so that the user finds it in the file.
+QString lineReference(qsizetype number, const QByteArray& line)
+{
+    constexpr qsizetype Shown = 60;
+    // A byte-order mark in the middle of the file is shown, not dropped as at its start.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(line);
+    if (text.size() > Shown)
+        text = text.left(Shown) + u'…';
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = u'?';
+    }
+    return u"Ред %1 („%2“)"_s.arg(QString::number(number), text);
 }
 
 } // namespace
@@ -48,35 +67,44 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
             *error = text;
         return false;
     };
+    // Editors on some systems begin a UTF-8 file with a byte-order mark.
+    const QByteArray text = ini.startsWith(Utf8Bom) ? ini.mid(qsizetype(sizeof(Utf8Bom) - 1)) : ini;
     Settings result;
-    const QList<QByteArray> lines = ini.split('\n');
+    const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
-        const qsizetype lineNumber = i + 1;
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
+        const QString where = lineReference(i + 1, line);
         if (line.startsWith('[')) {
             if (!line.endsWith(']'))
-                return fail(u"Ред %1: незатворено име на раздел."_s.arg(lineNumber));
+                return fail(u"%1: незатворено име на раздел."_s.arg(where));
             continue;
         }
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
-            return fail(u"Ред %1: очаква се „ключ=стойност“."_s.arg(lineNumber));
+            return fail(u"%1: очаква се „ключ=стойност“."_s.arg(where));
         const QByteArray key = line.left(eq).trimmed().toLower();
         const QByteArray value = line.mid(eq + 1).trimmed();
-        if (key != "offset")
-            continue;
-        const QString shown = QString::fromUtf8(value);
-        if (!isDecimalInteger(value))
-            return fail(u"Ред %1: отместването „%2“ не е цяло число."_s.arg(lineNumber).arg(shown));
         bool ok = false;
-        const int offset = value.toInt(&ok, 10);
-        if (!ok || !isSafeOffset(offset))
-            return fail(
-                u"Ред %1: отместването %2 не е позволено (позволени са например 2, 5, 6, 7, 8, 9)."_s.arg(lineNumber)
-                    .arg(shown));
-        result.offset = offset;
+        const int number = isDecimalInteger(value) ? value.toInt(&ok, 10) : 0;
+        if (key == "offset") {
+            if (!isDecimalInteger(value))
+                return fail(u"%1: отместването трябва да е цяло число."_s.arg(where));
+            if (!ok || !isSafeOffset(number))
+                return fail(
+                    u"%1: това отместване не е позволено (позволени са например 2, 5, 6, 7, 8, 9)."_s.arg(where));
+            result.offset = number;
+        } else if (key == "clipboardseconds") {
+            if (!isDecimalInteger(value))
+                return fail(u"%1: времето за клипборда трябва да е цяло число секунди."_s.arg(where));
+            if (!ok || number < 0 || number > MaxClipboardSeconds)
+                return fail(u"%1: времето за клипборда трябва да е от 0 до %2 секунди (0: не се изчиства)."_s.arg(
+                    where, QString::number(MaxClipboardSeconds)));
+            result.clipboardSeconds = number;
+        } else {
+            return fail(u"%1: непозната настройка. Познати са „offset“ и „clipboardSeconds“."_s.arg(where));
+        }
     }
     *settings = result;
     return true;
@@ -84,13 +112,14 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
 
 bool Settings::load(const QString& path, Settings* settings, QString* error)
 {
-    if (!QFileInfo::exists(path)) {
+    // A dangling link is not a missing file: it is refused below like any other link.
+    if (!SafeFile::entryExists(path)) {
         *settings = Settings {};
         return true;
     }
     QByteArray content;
     QString why;
-    if (!SafeFile::read(path, &content, &why)) {
+    if (!SafeFile::read(path, &content, &why, MaxFileSize)) {
         if (error)
             *error = why;
         return false;

@@ -3,13 +3,23 @@
 #include <QByteArray>
 #include <QString>
 
-// The optional settings file Ravlen.ini. Only one key is known: "offset", the scrambling offset of
-// the vault files. A missing file gives the defaults; a file that cannot be read or a value that is
-// not a safe offset is an error, never a silent default.
+// The optional settings file Ravlen.ini, one "key=value" a line; blank lines, comments (";" or "#")
+// and "[section]" headers are allowed, a UTF-8 byte-order mark too. Two keys are known:
+//   offset            the scrambling offset of the vault files;
+//   clipboardSeconds  how long a copied user name or password stays on the clipboard (0: until the
+//                     program ends).
+// A missing file gives the defaults. A file that cannot be read, a line that is not one of these, or
+// a value out of range is an error naming the line, never a silent default.
 struct Settings
 {
     static constexpr int DefaultOffset = 7;
+    static constexpr int DefaultClipboardSeconds = 20;
+    static constexpr int MaxClipboardSeconds = 24 * 60 * 60;
+    // No real settings file comes near this; a larger one is refused without being read whole.
+    static constexpr qint64 MaxFileSize = 64 * 1024;
+
     int offset = DefaultOffset;
+    int clipboardSeconds = DefaultClipboardSeconds;
 
     // An offset is safe when scrambling (wrapping modulo 256) carries no printable character, tab,
     // CR or LF onto CR or LF, so that a vault file is always a single line.

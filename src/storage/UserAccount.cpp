@@ -1,7 +1,11 @@
 #include "UserAccount.h"
 
 #include "Cp1251.h"
+#include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "Settings.h"
+#include "VaultCodec.h"
+#include "VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,46 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+}
+
+// A name as a message may show it: a control character would break the line or hide.
+QString printable(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return shown;
+}
+
+// The decoded vault text of a vault file's content, without the line ends that decoding leaves.
+QByteArray decodedText(const QByteArray& content, int offset)
+{
+    return VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, offset), offset);
+}
+
+// True when the content decodes into exactly the vault text the program writes: 61 quoted fields,
+// one a line, and nothing else. Counting fields alone is not enough: under some wrong offsets the
+// line ends of a vault land on other line ends and the garbage still splits into 61 fields.
+bool isWholeVault(const QByteArray& content, int offset)
+{
+    QByteArray text = decodedText(content, offset);
+    VaultText vault;
+    bool whole = VaultText::parse(text, &vault, nullptr);
+    if (whole) {
+        QByteArray again = vault.serialize();
+        whole = again == text;
+        MemoryWipe::release(again);
+        MemoryWipe::release(vault.masterPassword);
+        for (Slot& slot : vault.slotList) {
+            MemoryWipe::release(slot.location);
+            MemoryWipe::release(slot.userName);
+            MemoryWipe::release(slot.password);
+        }
+    }
+    MemoryWipe::release(text);
+    return whole;
 }
 
 } // namespace
@@ -64,13 +108,100 @@ NameProblem checkNewName(const AppFolder& folder, const QString& name, const QSt
     return NameProblem::None;
 }
 
-bool create(const AppFolder& folder, const QString& name, QString* error)
+QString describe(NameProblem problem)
 {
-    QByteArray vault;
+    switch (problem) {
+    case NameProblem::None:
+        break;
+    case NameProblem::Blank:
+        return u"е празно"_s;
+    case NameProblem::PathSeparator:
+        return u"съдържа „/“ или „\\“"_s;
+    case NameProblem::DotName:
+        return u"е „.“ или „..“"_s;
+    case NameProblem::ControlCharacter:
+        return u"съдържа непечатим знак"_s;
+    case NameProblem::DoubleQuote:
+        return u"съдържа кавички"_s;
+    case NameProblem::ReservedCharacter:
+        return u"съдържа някой от знаците : * ? < > |"_s;
+    case NameProblem::NotStorable:
+        return u"съдържа знак, който не може да бъде записан"_s;
+    case NameProblem::ExistingUser:
+        return u"вече е на друг потребител"_s;
+    case NameProblem::ExistingFolder:
+        return u"вече е име на папка в Users"_s;
+    }
+    return {};
+}
+
+bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QString* error)
+{
+    if (path)
+        path->clear();
+    if (name.isEmpty()) {
+        setError(error, u"Празният ред в списъка не е потребител. Изберете име от списъка."_s);
+        return false;
+    }
+    if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
+        setError(error,
+                 u"Потребителят „%1“ от списъка не може да бъде отворен: името му %2."_s.arg(printable(name),
+                                                                                             describe(problem)));
+        return false;
+    }
+    const QString vault = folder.vaultFile(name);
+    if (!folder.checkInside(vault, error))
+        return false;
+    if (path)
+        *path = vault;
+    return true;
+}
+
+bool checkTemplate(const QByteArray& content, int offset, QString* error)
+{
+    QByteArray text = decodedText(content, offset);
+    const bool empty = text.isEmpty();
+    MemoryWipe::release(text);
+    if (empty) {
+        setError(error, u"Образецът на трезор MatricaZaFiles.dat е празен."_s);
+        return false;
+    }
+    if (isWholeVault(content, offset))
+        return true;
+    for (int other = 1; other <= 255; ++other) {
+        if (other != offset && Settings::isSafeOffset(other) && isWholeVault(content, other)) {
+            setError(error,
+                     u"Образецът на трезор MatricaZaFiles.dat е направен за отместване %1, а настройките задават %2. "
+                     u"Нов потребител не може да бъде създаден от него."_s.arg(other)
+                         .arg(offset));
+            return false;
+        }
+    }
+    setError(error,
+             u"Образецът на трезор MatricaZaFiles.dat е повреден: не съдържа цял трезор от %1 полета. "
+             u"Нов потребител не може да бъде създаден от него."_s.arg(VaultText::FieldCount));
+    return false;
+}
+
+bool create(const AppFolder& folder, const QString& name, int offset, QString* error)
+{
     QString why;
-    // Read first: a missing template must not leave an empty folder behind.
+    if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
+        setError(error, u"Името „%1“ %2."_s.arg(printable(name), describe(problem)));
+        return false;
+    }
+    if (!folder.checkInside(folder.vaultFile(name), &why)) {
+        setError(error, why);
+        return false;
+    }
+    QByteArray vault;
+    // Read and checked first: a missing or unusable template must not leave an empty folder behind.
     if (!SafeFile::read(folder.templateVault(), &vault, &why)) {
         setError(error, u"Образецът на трезор MatricaZaFiles.dat липсва или не може да бъде прочетен. "_s + why);
+        return false;
+    }
+    if (!checkTemplate(vault, offset, &why)) {
+        setError(error, why);
         return false;
     }
     if (!SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {

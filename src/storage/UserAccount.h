@@ -28,9 +28,23 @@ NameProblem checkName(const QString& name);
 // The form, and that neither the user list nor the Users folder has the name yet.
 NameProblem checkNewName(const AppFolder& folder, const QString& name, const QStringList& users);
 
-// Makes Users/<name> and copies the template vault into Users/<name>/<name>.Dat byte for byte. On a
-// failure, with what was made removed again, returns false with a sentence for the user.
-bool create(const AppFolder& folder, const QString& name, QString* error);
+// Why a name cannot be a user's folder, as the end of a sentence ("съдържа кавички"); empty for None.
+QString describe(NameProblem problem);
+
+// The vault file of a name picked from the user list. A name the new-user window would refuse (the
+// empty entry among them) never becomes a path, and a path that runs through a link is refused:
+// false with a sentence for the user, and *path left empty.
+bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QString* error);
+
+// True when the template vault's content decodes with the offset into a whole vault: once the line
+// ends that decoding leaves are dropped, 61 quoted fields, one a line, as the program writes them.
+// Otherwise false with a sentence saying whether it is empty, damaged, or made for another offset.
+bool checkTemplate(const QByteArray& content, int offset, QString* error);
+
+// Makes Users/<name> and copies the template vault into Users/<name>/<name>.Dat byte for byte. The
+// template is checked against the offset first, and a linked Users folder is refused; on any failure
+// nothing is left behind and the reason is given.
+bool create(const AppFolder& folder, const QString& name, int offset, QString* error);
 // Undoes create(): removes the vault file and the folder made for the name.
 void discard(const AppFolder& folder, const QString& name);
 

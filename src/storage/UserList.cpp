@@ -3,7 +3,6 @@
 #include "SafeFile.h"
 #include "TextFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -51,23 +50,36 @@ UserList UserList::parse(const QByteArray& content, bool fileExists)
         if (reader.readField(&field))
             lastName = field;
         list.names.append(lastName);
-        return list;
+    } else {
+        const double entries = *bound + 1.0;
+        for (double i = 0; i < entries; ++i) {
+            if (reader.readField(&field)) {
+                lastName = field;
+            } else if (list.names.size() >= MaxEntries) {
+                break;
+            }
+            list.names.append(lastName);
+        }
     }
-    const double entries = std::min(*bound + 1.0, double(MaxEntries));
-    for (int i = 0; i < entries; ++i) {
-        if (reader.readField(&field))
-            lastName = field;
-        list.names.append(lastName);
-    }
+    while (reader.readField(&field))
+        list.unlisted.append(field);
+    // The empty field that closes every list the program writes is not a name.
+    if (!list.unlisted.isEmpty() && list.unlisted.last().isEmpty())
+        list.unlisted.removeLast();
     return list;
 }
 
-UserList UserList::read(const QString& path)
+bool UserList::read(const QString& path, UserList* list, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return parse({}, false);
-    return parse(file.readAll(), true);
+    if (!SafeFile::entryExists(path)) {
+        *list = parse({}, false);
+        return true;
+    }
+    QByteArray content;
+    if (!SafeFile::read(path, &content, error))
+        return false;
+    *list = parse(content, true);
+    return true;
 }
 
 int UserList::countValue() const
@@ -78,6 +90,16 @@ int UserList::countValue() const
     constexpr double low = std::numeric_limits<int>::min();
     constexpr double high = std::numeric_limits<int>::max();
     return static_cast<int>(std::clamp(*value, low, high));
+}
+
+UserList UserList::withUser(const QString& name) const
+{
+    UserList next;
+    next.names = names + unlisted;
+    next.names.append(name);
+    // The reader takes count + 1 entries.
+    next.count = QString::number(next.names.size() - 1);
+    return next;
 }
 
 QByteArray UserList::serialize() const

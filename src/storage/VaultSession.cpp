@@ -1,5 +1,6 @@
 #include "VaultSession.h"
 
+#include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 #include "UserAccount.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +22,6 @@ namespace {
 QByteArray digestOf(const QByteArray& content)
 {
     return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
-}
-
-void forget(QByteArray& bytes)
-{
-    if (!bytes.isDetached())
-        return;
-    volatile char* p = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        p[i] = 0;
-    bytes.clear();
 }
 
 void setReason(QString* reason, const QString& text)
@@ -101,10 +91,9 @@ QString VaultSession::ownerRecordPath(const AppFolder& folder)
 VaultSession::Error
 VaultSession::open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason)
 {
-    if (UserAccount::checkName(userName) != UserAccount::NameProblem::None) {
-        setReason(reason, u"Името „%1“ не може да бъде име на потребител."_s.arg(userName));
-        return Error::VaultUnreadable;
-    }
+    QString path;
+    if (!UserAccount::vaultFileOf(m_folder, userName, &path, reason))
+        return Error::UnusableName;
     if (workFileHoldsVault(m_folder, m_offset)) {
         setReason(reason,
                   u"В работния файл „%1“ има данни, които не са върнати във файла на своя потребител."_s.arg(
@@ -112,15 +101,14 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
         return Error::UnclosedVault;
     }
 
-    const QString path = m_folder.vaultFile(userName);
     QByteArray content;
     if (!SafeFile::read(path, &content, reason))
         return Error::VaultUnreadable;
     QByteArray plain = VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, m_offset), m_offset);
-    forget(content);
+    MemoryWipe::release(content);
     VaultText parsed;
     const bool whole = VaultText::parse(plain, &parsed, reason);
-    forget(plain);
+    MemoryWipe::release(plain);
     if (!whole)
         return Error::VaultDamaged;
 
@@ -136,7 +124,7 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
     m_userName = userName;
     QByteArray text = parsed.serialize();
     const bool written = writeWorkFile(text, reason);
-    forget(text);
+    MemoryWipe::release(text);
     if (!written) {
         QFile::remove(ownerRecordPath(m_folder));
         m_userName.clear();
@@ -154,10 +142,10 @@ VaultSession::Error VaultSession::save(const VaultText& vault, QString* reason)
     QByteArray current;
     if (const Error error = checkWorkFile(&current, reason); error != Error::None)
         return error;
-    forget(current);
+    MemoryWipe::release(current);
     QByteArray text = vault.serialize();
     const bool written = writeWorkFile(text, reason);
-    forget(text);
+    MemoryWipe::release(text);
     return written ? Error::None : Error::WorkFileUnwritable;
 }
 
@@ -170,25 +158,19 @@ VaultSession::Error VaultSession::close(QString* reason)
         return error;
     VaultText vault;
     const bool whole = parseWhole(content, m_offset, &vault);
-    forget(content);
+    MemoryWipe::release(content);
     if (!whole) {
         setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
         return Error::WorkFileDamaged;
     }
-    QByteArray text = vault.serialize();
-    const bool written = VaultCodec::encodeFile(vaultPath(), text, m_offset, reason);
-    forget(text);
-    return written ? Error::None : Error::VaultUnwritable;
+    return writeVaultFile(vault, reason);
 }
 
 VaultSession::Error VaultSession::closeFrom(const VaultText& lastSaved, QString* reason)
 {
     if (!isOpen())
         return Error::NotOpen;
-    QByteArray text = lastSaved.serialize();
-    const bool written = VaultCodec::encodeFile(vaultPath(), text, m_offset, reason);
-    forget(text);
-    return written ? Error::None : Error::VaultUnwritable;
+    return writeVaultFile(lastSaved, reason);
 }
 
 bool VaultSession::wipe(QString* reason)
@@ -251,7 +233,7 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         return Error::WorkFileUnreadable;
     m_userName = name;
     m_digest = digestOf(content);
-    forget(content);
+    MemoryWipe::release(content);
     *userName = name;
     return Error::None;
 }
@@ -263,7 +245,7 @@ bool VaultSession::workFileHoldsVault(const AppFolder& folder, int offset)
         return false;
     VaultText vault;
     const bool whole = parseWhole(content, offset, &vault);
-    forget(content);
+    MemoryWipe::release(content);
     return whole;
 }
 
@@ -276,17 +258,17 @@ bool VaultSession::writeIdleMarker(const AppFolder& folder, int offset, const QS
 
 void VaultSession::removeLeftoverTemporaries(const AppFolder& folder)
 {
-    // A save writes a temporary file named after its target with six random characters appended, and
-    // renames it over the target; a program killed in between leaves it behind.
-    static const QRegularExpression leftover(u"^Data1\\.(dat|owner)\\.[A-Za-z0-9]{6}$"_s);
     const QDir dir(folder.root());
+    const QString workFile = QFileInfo(folder.workFile()).fileName();
+    const QString record = QFileInfo(ownerRecordPath(folder)).fileName();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!leftover.match(name).hasMatch())
+        if (!SafeFile::isTemporaryOf(workFile, name) && !SafeFile::isTemporaryOf(record, name))
             continue;
         const QString path = dir.filePath(name);
         QString why;
         if (!isPrivateRegularFile(path, &why))
             continue;
+        // Overwritten before it goes: it may hold a vault in plain text.
         QFile file(path);
         if (file.open(QIODevice::ReadWrite)) {
             file.write(QByteArray(file.size(), '\0'));
@@ -303,13 +285,25 @@ VaultSession::Error VaultSession::checkWorkFile(QByteArray* content, QString* re
     if (!WorkFile::readText(m_folder, content, reason))
         return Error::WorkFileUnreadable;
     if (digestOf(*content) != m_digest) {
-        forget(*content);
+        MemoryWipe::release(*content);
         setReason(reason,
                   u"Работният файл „%1“ е бил променен от друга програма, след като Ravlen го записа."_s.arg(
                       native(m_folder.workFile())));
         return Error::WorkFileChanged;
     }
     return Error::None;
+}
+
+VaultSession::Error VaultSession::writeVaultFile(const VaultText& vault, QString* reason)
+{
+    // Checked again at every write: a folder on the way may have been swapped for a link meanwhile.
+    QString path;
+    if (!UserAccount::vaultFileOf(m_folder, m_userName, &path, reason))
+        return Error::VaultUnwritable;
+    QByteArray text = vault.serialize();
+    const bool written = VaultCodec::encodeFile(path, text, m_offset, reason);
+    MemoryWipe::release(text);
+    return written ? Error::None : Error::VaultUnwritable;
 }
 
 bool VaultSession::writeWorkFile(const QByteArray& content, QString* reason)

@@ -18,6 +18,7 @@ class VaultSession
 public:
     enum class Error {
         None,
+        UnusableName, // the name cannot be a user's (the empty entry, a path...), or its path runs through a link
         VaultUnreadable, // the vault file cannot be read
         VaultDamaged, // the vault file holds fewer than the vault's fields
         WrongPassword,
@@ -87,6 +88,7 @@ public:
 private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
+    Error writeVaultFile(const VaultText& vault, QString* reason);
 
     AppFolder m_folder;
     int m_offset;

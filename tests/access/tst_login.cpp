@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
@@ -141,7 +144,9 @@ private slots:
         QVERIFY(!enterButton()->isEnabled());
         QString error;
         QVERIFY2(login.appendUser(u"Нов"_s, &error), qPrintable(error));
-        QCOMPARE(UserList::read(folder.folder().userListFile()).count, countAfterOneMore);
+        UserList saved;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &saved, nullptr));
+        QCOMPARE(saved.count, countAfterOneMore);
     }
 
     void pickingAUserEntersItsVault_data()
@@ -163,9 +168,11 @@ private slots:
         typePassword(u"pw"_s);
         MessageLog log;
         QTest::mouseClick(enterButton(), Qt::LeftButton);
-        // The empty entry names a vault file that no user has.
+        // The empty entry is no user: no path is made from it.
         if (index == 0) {
-            QCOMPARE(log.prompts(), QStringList {u"Error Opening File"_s});
+            QCOMPARE(log.shown().size(), 1);
+            QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+            QVERIFY(log.last().prompt.contains(u"Празният ред"_s));
             QVERIFY(!VaultWindow::isLoaded());
         } else {
             QVERIFY(log.isEmpty());
@@ -245,7 +252,8 @@ private slots:
         QCOMPARE(login.userNames(), expected);
         QCOMPARE(userList()->currentIndex(), -1);
         QVERIFY(!enterButton()->isEnabled());
-        const UserList saved = UserList::read(folder.folder().userListFile());
+        UserList saved;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &saved, nullptr));
         QCOMPARE(saved.count, u"2"_s);
         QCOMPARE(saved.names, expected);
     }
@@ -253,8 +261,8 @@ private slots:
     void appendedUserIsTakenBackWhenTheListCannotBeSaved()
     {
         TestFolder folder;
-        QVERIFY(QDir(folder.path()).mkdir(u"Ravlen.dat"_s));
         LoginWindow& login = LoginWindow::instance();
+        QVERIFY(QDir(folder.path()).mkdir(u"Ravlen.dat"_s));
         QString error;
         QVERIFY(!login.appendUser(u"Мария"_s, &error));
         QVERIFY(!error.isEmpty());
@@ -262,7 +270,55 @@ private slots:
         // Nothing of the failed attempt is counted.
         QVERIFY(QDir(folder.path()).rmdir(u"Ravlen.dat"_s));
         QVERIFY2(login.appendUser(u"Мария"_s, &error), qPrintable(error));
-        QCOMPARE(UserList::read(folder.folder().userListFile()).count, u"1"_s);
+        UserList saved;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &saved, nullptr));
+        QCOMPARE(saved.count, u"1"_s);
+    }
+
+    void unreadableListIsNeverShownEmptyNorWrittenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << u"folder"_s;
+        QTest::newRow("a pipe") << u"fifo"_s;
+        QTest::newRow("too large") << u"large"_s;
+        QTest::newRow("a link out of the folder") << u"link"_s;
+    }
+    void unreadableListIsNeverShownEmptyNorWrittenOver()
+    {
+        QFETCH(QString, kind);
+        TestFolder folder;
+        const QString list = folder.folder().userListFile();
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(u"names"_s);
+        if (kind == u"folder"_s)
+            QVERIFY(QDir().mkdir(list));
+        if (kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+        if (kind == u"large"_s) {
+            QFile big(list);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(17 * 1024 * 1024));
+        }
+        if (kind == u"link"_s) {
+            QVERIFY(SafeFile::write(outside, "\"1\"\r\n\"\"\r\n\"Иван\"\r\n\"\"\r\n"_ba, nullptr));
+            QVERIFY(QFile::link(outside, list));
+        }
+        const QFileInfo before(list);
+        MessageLog log;
+
+        LoginWindow& login = LoginWindow::instance();
+        login.show();
+        QTRY_COMPARE(log.shown().size(), 1);
+        QVERIFY2(log.last().prompt.contains(QDir::toNativeSeparators(list)), qPrintable(log.last().prompt));
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QString error;
+        QVERIFY(!login.appendUser(u"Мария"_s, &error));
+        const QFileInfo after(list);
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        if (kind == u"link"_s)
+            QCOMPARE(folder.readFile(outside), "\"1\"\r\n\"\"\r\n\"Иван\"\r\n\"\"\r\n"_ba);
     }
 
     void newButtonOpensTheNewUserWindowModally()

@@ -123,7 +123,8 @@ private slots:
         const QStringList entries = entriesBefore + QStringList {u"ivan"_s};
         QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"1"_s, entries));
         // Read back as the next start reads it.
-        const UserList reread = UserList::read(folder.folder().userListFile());
+        UserList reread;
+        QVERIFY(UserList::read(folder.folder().userListFile(), &reread, nullptr));
         QCOMPARE(reread.names, entries);
     }
 

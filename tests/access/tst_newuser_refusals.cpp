@@ -83,7 +83,7 @@ private slots:
     void unwritableListLeavesNothing()
     {
         TestFolder folder;
-        // A folder where the list file belongs: it reads as a missing list and cannot be written.
+        // A folder where the list file belongs: it can be neither read nor written.
         QVERIFY(QDir().mkdir(folder.folder().userListFile()));
         MessageLog log;
         newUser([](NewUserDialog* window) {
@@ -92,10 +92,14 @@ private slots:
             QVERIFY(NewUserDialog::isLoaded());
             window->reject();
         });
-        QCOMPARE(log.shown().size(), 1);
+        // Told once when the list could not be read, and again when the user could not be added.
+        QCOMPARE(log.shown().size(), 2);
+        const QStringList prompts = log.prompts();
+        QVERIFY(prompts.filter(QDir::toNativeSeparators(folder.folder().userListFile())).size() == 2);
+        QCOMPARE(prompts.filter(u"Потребителят не беше създаден."_s).size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(usersFolderEntries(folder), QStringList());
-        QCOMPARE(LoginDriver::entries(), QStringList {QString()});
+        QCOMPARE(LoginDriver::entries(), QStringList());
         QVERIFY(QFileInfo(folder.folder().userListFile()).isDir());
     }
 

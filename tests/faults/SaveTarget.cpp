@@ -2,6 +2,7 @@
 
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
+#include "storage/TextFile.h"
 #include "storage/UserAccount.h"
 #include "storage/UserList.h"
 #include "storage/VaultCodec.h"
@@ -19,6 +20,7 @@ namespace {
 
 const QString OwnerName = u"Иван"_s;
 const QString NewUserName = u"Мария"_s;
+constexpr qsizetype LargeSize = 100 * 1024;
 
 // A vault whose text is about the given size: the passwords carry the bulk.
 VaultText vaultOfSize(const QString& master, qsizetype size)
@@ -35,46 +37,86 @@ VaultText vaultOfSize(const QString& master, qsizetype size)
     return vault;
 }
 
-::UserList listOfSize(qsizetype size)
+// Twenty slots filled as a user fills them: a few KiB of text.
+VaultText fullVault(const QString& master)
+{
+    VaultText vault;
+    vault.masterPassword = master;
+    for (int s = 0; s < VaultText::SlotCount; ++s) {
+        const QString n = QString::number(s + 1);
+        vault.slotList[s] = {u"https://вход.пример-%1.bg/профил/настройки, служебна поща №%1"_s.arg(n),
+                             u"иван.петров.%1@пример.bg"_s.arg(n),
+                             u"Пр0лет-%1-ябълка!Зима#"_s.arg(n)};
+    }
+    return vault;
+}
+
+// A vault as the size asks: the template's (only a master password), a full one, or a large one.
+VaultText vaultOf(SaveTarget::Size size, const QString& master)
+{
+    switch (size) {
+    case SaveTarget::Small:
+        break;
+    case SaveTarget::Full:
+        return fullVault(master);
+    case SaveTarget::Large:
+        return vaultOfSize(master, LargeSize);
+    }
+    VaultText vault;
+    vault.masterPassword = master;
+    return vault;
+}
+
+::UserList listOf(const QStringList& entries)
 {
     ::UserList list;
-    list.names.append(QString());
-    for (qsizetype written = 0, i = 0; written < size; ++i) {
-        list.names.append(u"Потребител номер %1 с дълго име, за да расте списъкът"_s.arg(i));
-        written += list.names.last().size() + 4; // the quotes and CR LF
-    }
+    list.names = entries;
     list.count = QString::number(list.names.size() - 1);
     return list;
 }
 
+::UserList listOfSize(qsizetype size)
+{
+    QStringList names {QString()};
+    for (qsizetype written = 0, i = 0; written < size; ++i) {
+        names.append(u"Потребител номер %1 с дълго име, за да расте списъкът"_s.arg(i));
+        written += names.last().size() + 4; // the quotes and CR LF
+    }
+    return listOf(names);
+}
+
 } // namespace
 
-SaveTarget::SaveTarget(Kind kind, const AppFolder& folder, qsizetype newSize)
+SaveTarget::SaveTarget(Kind kind, Size size, const AppFolder& folder)
     : m_kind(kind)
     , m_folder(folder)
 {
     const int offset = Settings::DefaultOffset;
     switch (kind) {
     case Vault:
-        m_old = VaultCodec::encodeFileContent(vaultOfSize(u"старо"_s, 600).serialize(), offset);
-        m_newPlain = vaultOfSize(u"ново"_s, newSize).serialize();
+        m_old = VaultCodec::encodeFileContent(fullVault(u"старо"_s).serialize(), offset);
+        m_newPlain = vaultOf(size, u"ново"_s).serialize();
         m_new = VaultCodec::encodeFileContent(m_newPlain, offset);
         break;
-    case UserList: {
-        ::UserList old;
-        old.count = u"1"_s;
-        old.names = {QString(), OwnerName};
-        m_old = old.serialize();
-        m_new = listOfSize(newSize).serialize();
+    case WorkFile:
+        m_old = fullVault(u"старо"_s).serialize();
+        m_new = vaultOf(size, u"ново"_s).serialize();
+        break;
+    case Marker: {
+        m_old = fullVault(u"старо"_s).serialize();
+        FieldWriter marker;
+        marker.writeField(u"1"_s);
+        m_new = marker.data();
         break;
     }
-    case WorkFile:
-        m_old = vaultOfSize(u"старо"_s, 600).serialize();
-        m_new = vaultOfSize(u"ново"_s, newSize).serialize();
+    case UserList:
+        // A small list goes from no user at all to the first one.
+        m_old = size == Large ? listOf({QString(), OwnerName}).serialize() : listOf({QString()}).serialize();
+        m_new = size == Large ? listOfSize(LargeSize).serialize() : listOf({QString(), OwnerName}).serialize();
         break;
     case NewUserCopy:
         // The template itself is what is copied, so it carries the size.
-        m_new = VaultCodec::encodeFileContent(vaultOfSize(QString(), newSize).serialize(), offset);
+        m_new = VaultCodec::encodeFileContent(vaultOf(size, QString()).serialize(), offset);
         break;
     }
 }
@@ -95,6 +137,7 @@ bool SaveTarget::prepare()
                        && SafeFile::write(path(), m_old, &error));
     case UserList:
     case WorkFile:
+    case Marker:
         return written(SafeFile::write(path(), m_old, &error));
     case NewUserCopy:
         return written(SafeFile::write(m_folder.templateVault(), m_new, &error));
@@ -111,8 +154,10 @@ bool SaveTarget::save(QString* error) const
         return ::UserList::parse(m_new).write(path(), error);
     case WorkFile:
         return WorkFile::writeText(m_folder, m_new, error);
+    case Marker:
+        return WorkFile::writeMarker(m_folder, u"1"_s, error);
     case NewUserCopy:
-        return UserAccount::create(m_folder, NewUserName, error);
+        return UserAccount::create(m_folder, NewUserName, Settings::DefaultOffset, error);
     }
     return false;
 }
@@ -125,11 +170,17 @@ QString SaveTarget::path() const
     case UserList:
         return m_folder.userListFile();
     case WorkFile:
+    case Marker:
         return m_folder.workFile();
     case NewUserCopy:
         return m_folder.vaultFile(NewUserName);
     }
     return {};
+}
+
+QString SaveTarget::namedPath() const
+{
+    return QDir::toNativeSeparators(isCreation() ? m_folder.userFolder(NewUserName) : path());
 }
 
 QByteArray SaveTarget::currentBytes() const
@@ -150,17 +201,35 @@ bool SaveTarget::leftNothing() const
     return beside.filter(target.fileName()) == QStringList {target.fileName()};
 }
 
-QString SaveTarget::name(Kind kind)
+QList<SaveTarget::Size> SaveTarget::sizes(Kind kind)
 {
     switch (kind) {
-    case Vault:
-        return u"vault file"_s;
+    case Marker:
+        return {Small};
     case UserList:
-        return u"user list"_s;
+        return {Small, Large};
+    case Vault:
     case WorkFile:
-        return u"work file"_s;
     case NewUserCopy:
-        return u"new user's copy of the template"_s;
+        break;
+    }
+    return {Small, Full, Large};
+}
+
+QString SaveTarget::name(Kind kind, Size size)
+{
+    const QString vaultSize = size == Small ? u"template-sized"_s : size == Full ? u"full"_s : u"large"_s;
+    switch (kind) {
+    case Vault:
+        return u"vault file, %1"_s.arg(vaultSize);
+    case WorkFile:
+        return u"work file, %1 vault"_s.arg(vaultSize);
+    case Marker:
+        return u"work file, marker"_s;
+    case UserList:
+        return size == Small ? u"user list, one name"_s : u"user list, large"_s;
+    case NewUserCopy:
+        return u"new user's copy, %1 template"_s.arg(vaultSize);
     }
     return {};
 }

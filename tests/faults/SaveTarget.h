@@ -11,9 +11,18 @@
 class SaveTarget
 {
 public:
-    enum Kind { Vault, UserList, WorkFile, NewUserCopy };
+    enum Kind {
+        Vault, // a user's vault file, written at the close
+        WorkFile, // Data1.dat holding the vault text
+        Marker, // Data1.dat overwritten with the marker "1" after the vault went back
+        UserList, // Ravlen.dat after a new user
+        NewUserCopy, // a new user's copy of the template vault
+    };
+    // The sizes real files have, and a large one. What each means depends on the kind: a vault of the
+    // template's size (~250 bytes) or of twenty filled slots (a few KiB); a user list naming one user.
+    enum Size { Small, Full, Large };
 
-    SaveTarget(Kind kind, const AppFolder& folder, qsizetype newSize);
+    SaveTarget(Kind kind, Size size, const AppFolder& folder);
 
     // Writes the old state into the folder; false (with a test failure) if it cannot.
     bool prepare();
@@ -29,8 +38,12 @@ public:
     // For the new-user copy: the state before is "no folder for the user at all".
     bool isCreation() const { return m_kind == NewUserCopy; }
     bool leftNothing() const;
+    // What a message about a failed save must name: the file, or for a new user the folder made for it.
+    QString namedPath() const;
 
-    static QString name(Kind kind);
+    // The sizes that make sense for the kind: a marker has one, a user list a small and a large one.
+    static QList<Size> sizes(Kind kind);
+    static QString name(Kind kind, Size size);
 
 private:
     Kind m_kind;

@@ -1,6 +1,7 @@
-// Saves that really fail part way: a full disk, a file size limit, a rename that the system refuses and
-// a missing folder. Each file is afterwards as it was, byte for byte, or wholly new, and a failure is
-// reported with a reason.
+// Saves that really fail part way: a full disk, a file size limit, a rename that the system refuses, a
+// disk that turned read-only and a missing folder; each with files of the sizes real ones have (a
+// template-sized vault, a full one, a one-name user list, the marker) and large ones. Each file is
+// afterwards as it was, byte for byte, or wholly new, and the user is told why in Bulgarian.
 #include "SaveTarget.h"
 
 #include <QDir>
@@ -19,10 +20,9 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(SaveTarget::Kind)
+Q_DECLARE_METATYPE(SaveTarget::Size)
 
 namespace {
-
-constexpr qsizetype NewSize = 100 * 1024;
 
 // A small tmpfs of the test's own, so that "disk full" is a real ENOSPC. Needs mount rights (root).
 class SmallDisk
@@ -43,6 +43,11 @@ public:
             ::umount2(m_path.constData(), MNT_DETACH);
     }
     bool isMounted() const { return m_mounted; }
+    bool setReadOnly(bool readOnly)
+    {
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+        return ::mount("ravlen-test", m_path.constData(), "tmpfs", flags, nullptr) == 0;
+    }
     const QString& why() const { return m_why; }
 
 private:
@@ -88,12 +93,16 @@ void fillDiskLeaving(const QString& folder, qsizetype room)
     QVERIFY(ballast.flush());
 }
 
-// The user is told the system's reason, not just that the save failed.
-void checkUnchangedAndReported(const SaveTarget& target, bool saved, const QString& error, int reason)
+// The user is told the reason in Bulgarian, with the file named; the system's English text is not
+// what the message rests on.
+void checkUnchangedAndReported(
+    const SaveTarget& target, bool saved, const QString& error, const QString& reason, int errorNumber)
 {
     QVERIFY2(!saved, "the save reported success");
-    const QString because = QString::fromLocal8Bit(std::strerror(reason));
-    QVERIFY2(error.contains(because), qPrintable(error + u" lacks: "_s + because));
+    QVERIFY2(error.contains(target.namedPath()), qPrintable(error + u" does not name "_s + target.namedPath()));
+    QVERIFY2(error.contains(reason), qPrintable(error + u" lacks: "_s + reason));
+    const QString english = QString::fromLocal8Bit(std::strerror(errorNumber));
+    QVERIFY2(!error.contains(english), qPrintable(error));
     if (target.isCreation())
         QVERIFY2(target.currentBytes().isNull(), "a half-made copy is left");
     else
@@ -112,8 +121,17 @@ void checkWhollyNew(const SaveTarget& target)
 void addTargets(std::initializer_list<SaveTarget::Kind> kinds)
 {
     QTest::addColumn<SaveTarget::Kind>("kind");
-    for (const SaveTarget::Kind kind : kinds)
-        QTest::newRow(qPrintable(SaveTarget::name(kind))) << kind;
+    QTest::addColumn<SaveTarget::Size>("size");
+    for (const SaveTarget::Kind kind : kinds) {
+        for (const SaveTarget::Size size : SaveTarget::sizes(kind))
+            QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << kind << size;
+    }
+}
+
+void addAllTargets()
+{
+    addTargets(
+        {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList, SaveTarget::NewUserCopy});
 }
 
 } // namespace
@@ -129,30 +147,35 @@ private slots:
     void fileSizeLimit();
     void renameRefused_data();
     void renameRefused();
+    void readOnlyDisk_data();
+    void readOnlyDisk();
     void missingFolder_data();
     void missingFolder();
 };
 
 void TestFailedSave::diskFull_data()
 {
-    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+    addAllTargets();
 }
 
 void TestFailedSave::diskFull()
 {
+    // A small file is where a buffered write hides a full disk until after it has been reported as
+    // saved; every size must fail before the old file is replaced.
     QFETCH(SaveTarget::Kind, kind);
+    QFETCH(SaveTarget::Size, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const SmallDisk disk(dir.path(), "512k");
     if (!disk.isMounted())
         QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
-    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    SaveTarget target(kind, size, AppFolder(dir.path()));
     QVERIFY(target.prepare());
     fillDiskLeaving(dir.path(), target.newBytes().size() / 2);
 
     QString error;
     const bool saved = target.save(&error);
-    checkUnchangedAndReported(target, saved, error, ENOSPC);
+    checkUnchangedAndReported(target, saved, error, u"няма място на диска"_s, ENOSPC);
 
     QVERIFY(QFile::remove(dir.filePath(u"ballast"_s)));
     checkWhollyNew(target);
@@ -160,15 +183,16 @@ void TestFailedSave::diskFull()
 
 void TestFailedSave::fileSizeLimit_data()
 {
-    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+    addAllTargets();
 }
 
 void TestFailedSave::fileSizeLimit()
 {
     QFETCH(SaveTarget::Kind, kind);
+    QFETCH(SaveTarget::Size, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    SaveTarget target(kind, size, AppFolder(dir.path()));
     QVERIFY(target.prepare());
 
     QString error;
@@ -177,13 +201,13 @@ void TestFailedSave::fileSizeLimit()
         const FileSizeLimit limit(rlim_t(target.newBytes().size() / 2));
         saved = target.save(&error);
     }
-    checkUnchangedAndReported(target, saved, error, EFBIG);
+    checkUnchangedAndReported(target, saved, error, u"надхвърля размера"_s, EFBIG);
     checkWhollyNew(target);
 }
 
 void TestFailedSave::renameRefused_data()
 {
-    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile});
+    addTargets({SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList});
 }
 
 void TestFailedSave::renameRefused()
@@ -191,9 +215,10 @@ void TestFailedSave::renameRefused()
     // A file bound over the target is a mount point: renaming onto it fails with EBUSY, after the
     // new content has been written in full beside it.
     QFETCH(SaveTarget::Kind, kind);
+    QFETCH(SaveTarget::Size, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SaveTarget target(kind, AppFolder(dir.path()), NewSize);
+    SaveTarget target(kind, size, AppFolder(dir.path()));
     QVERIFY(target.prepare());
     const QString decoy = dir.filePath(u"decoy"_s);
     {
@@ -209,13 +234,43 @@ void TestFailedSave::renameRefused()
     QCOMPARE(::umount2(targetPath.constData(), MNT_DETACH), 0);
     QVERIFY(QFile::remove(decoy));
 
-    checkUnchangedAndReported(target, saved, error, EBUSY);
+    checkUnchangedAndReported(target, saved, error, u"зает"_s, EBUSY);
+    checkWhollyNew(target);
+}
+
+void TestFailedSave::readOnlyDisk_data()
+{
+    addAllTargets();
+}
+
+void TestFailedSave::readOnlyDisk()
+{
+    // The disk went read-only after the old files were written (a failing disk remounted so, a
+    // medium locked): nothing can be made on it, and the old files stay readable as they were.
+    QFETCH(SaveTarget::Kind, kind);
+    QFETCH(SaveTarget::Size, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SmallDisk disk(dir.path(), "1m");
+    if (!disk.isMounted())
+        QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
+    SaveTarget target(kind, size, AppFolder(dir.path()));
+    QVERIFY(target.prepare());
+    QVERIFY(disk.setReadOnly(true));
+
+    QString error;
+    const bool saved = target.save(&error);
+    const bool leftAsItWas
+        = target.isCreation() ? target.currentBytes().isNull() : target.currentBytes() == target.oldBytes();
+    QVERIFY(disk.setReadOnly(false));
+    QVERIFY(leftAsItWas);
+    checkUnchangedAndReported(target, saved, error, u"само за четене"_s, EROFS);
     checkWhollyNew(target);
 }
 
 void TestFailedSave::missingFolder_data()
 {
-    addTargets({SaveTarget::Vault, SaveTarget::UserList, SaveTarget::WorkFile, SaveTarget::NewUserCopy});
+    addAllTargets();
 }
 
 void TestFailedSave::missingFolder()
@@ -223,11 +278,12 @@ void TestFailedSave::missingFolder()
     // The folder the file belongs in went away after the old file was written (a user's folder
     // removed, the Users folder or the whole data folder gone): nothing may be made in its place.
     QFETCH(SaveTarget::Kind, kind);
+    QFETCH(SaveTarget::Size, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.filePath(u"app"_s);
     QVERIFY(QDir().mkdir(root));
-    SaveTarget target(kind, AppFolder(root), 1000);
+    SaveTarget target(kind, size, AppFolder(root));
     QVERIFY(target.prepare());
     const QString gone
         = kind == SaveTarget::NewUserCopy ? AppFolder(root).usersFolder() : QFileInfo(target.path()).absolutePath();
@@ -235,7 +291,8 @@ void TestFailedSave::missingFolder()
 
     QString error;
     QVERIFY(!target.save(&error));
-    QVERIFY2(!error.trimmed().isEmpty(), "the failure carries no reason");
+    QVERIFY2(error.contains(target.namedPath()), qPrintable(error));
+    QVERIFY2(error.contains(u"няма папка „%1“"_s.arg(QDir::toNativeSeparators(gone))), qPrintable(error));
     QVERIFY2(!QFileInfo::exists(gone), "the save made the missing folder");
 }
 

@@ -6,8 +6,13 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,43 @@ void put(const QString& path, const QByteArray& data)
     QCOMPARE(file.write(data), data.size());
 }
 
+// Something that is not a regular file, made under the path: the kinds a data file's name may be
+// taken by. "link" points at a regular file beside it, "dangling" at nothing.
+bool makeEntry(const QString& kind, const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"folder"_s)
+        return QDir().mkdir(path);
+    if (kind == u"pipe"_s)
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == u"link"_s) {
+        put(path + u".real"_s, "real"_ba);
+        return QFile::link(path + u".real"_s, path);
+    }
+    if (kind == u"dangling"_s)
+        return QFile::link(path + u".gone"_s, path);
+    if (kind == u"link to /dev/zero"_s)
+        return QFile::link(u"/dev/zero"_s, path);
+    if (kind == u"socket"_s) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (native.size() >= qsizetype(sizeof(address.sun_path)))
+            return false;
+        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    }
+    return false;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestSafeFile : public QObject
@@ -48,10 +90,19 @@ private slots:
     void failedWriteIntoFolderPath();
     void failedWriteIntoMissingFolder();
     void failedWriteKeepsOldFile();
+    void writeRefusesWhatIsNotARegularFile_data();
+    void writeRefusesWhatIsNotARegularFile();
     void readBack();
     void readFailures_data();
     void readFailures();
+    void readRefusesWhatIsNotARegularFile_data();
+    void readRefusesWhatIsNotARegularFile();
+    void readWithoutPermission();
+    void writeWithoutPermission();
+    void sizeLimit_data();
+    void sizeLimit();
     void makePrivateFolder();
+    void makePrivateFolderNotInsideALink();
 };
 
 void TestSafeFile::writeCreatesOwnerOnlyFile()
@@ -85,7 +136,7 @@ void TestSafeFile::failedWriteIntoFolderPath()
     put(target + u"/keep.txt"_s, "old"_ba);
     QString error;
     QVERIFY(!SafeFile::write(target, "new"_ba, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(target)) && error.contains(u"папка"_s), qPrintable(error));
     QVERIFY(QFileInfo(target).isDir());
     QCOMPARE(contentOf(target + u"/keep.txt"_s), "old"_ba);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -99,6 +150,8 @@ void TestSafeFile::failedWriteIntoMissingFolder()
     QString error;
     QVERIFY(!SafeFile::write(path, "new"_ba, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(u"няма папка „%1“"_s.arg(QDir::toNativeSeparators(dir.filePath(u"Users/Ivan"_s)))),
+             qPrintable(error));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"Users"_s)));
 }
 
@@ -120,7 +173,7 @@ void TestSafeFile::failedWriteKeepsOldFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!written);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"размера"_s), qPrintable(error));
     QCOMPARE(contentOf(path), "old content"_ba);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {u"Ivan.Dat"_s});
@@ -141,22 +194,162 @@ void TestSafeFile::readBack()
 void TestSafeFile::readFailures_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << u"missing.dat"_s;
-    QTest::newRow("missing folder") << u"Users/x/x.Dat"_s;
-    QTest::newRow("folder") << u"folder"_s;
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing file") << u"missing.dat"_s << u"не съществува"_s;
+    QTest::newRow("missing folder") << u"Users/x/x.Dat"_s << u"няма папка"_s;
+    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
+    QTest::newRow("a file where a folder should be") << u"file.dat/x"_s << u"не е папка"_s;
 }
 
 void TestSafeFile::readFailures()
 {
     QFETCH(QString, name);
+    QFETCH(QString, says);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    put(dir.filePath(u"file.dat"_s), "x"_ba);
     const QString path = dir.filePath(name);
     QByteArray data("untouched"_ba);
     QString error;
     QVERIFY(!SafeFile::read(path, &data, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
     QCOMPARE(data, "untouched"_ba);
+}
+
+void TestSafeFile::writeRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("link to a file") << u"link"_s << u"символна връзка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
+    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
+    QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
+}
+
+void TestSafeFile::writeRefusesWhatIsNotARegularFile()
+{
+    // The rename would put a file in the place of each of these; a write through the link would
+    // change a file elsewhere. Neither happens, and the entry stays what it was.
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Data1.dat"_s);
+    QVERIFY(makeEntry(kind, path));
+    const QStringList before = entriesOf(dir.path());
+    const QFileInfo was(path);
+
+    QString error;
+    QVERIFY(!SafeFile::write(path, "\"1\"\r\n"_ba, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), was.isSymLink());
+    if (kind == u"link"_s)
+        QCOMPARE(contentOf(path + u".real"_s), "real"_ba);
+    if (kind == u"dangling"_s)
+        QVERIFY(!QFileInfo::exists(path + u".gone"_s));
+}
+
+void TestSafeFile::readRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("link to a file") << u"link"_s << u"символна връзка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
+    QTest::newRow("pipe with no writer") << u"pipe"_s << u"не е обикновен файл"_s;
+    QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
+    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
+}
+
+void TestSafeFile::readRefusesWhatIsNotARegularFile()
+{
+    // A pipe would block for ever and /dev/zero would never end: both are refused at once.
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    QVERIFY(makeEntry(kind, path));
+    QByteArray data("untouched"_ba);
+    QString error;
+    QVERIFY(!SafeFile::read(path, &data, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(data, "untouched"_ba);
+}
+
+void TestSafeFile::readWithoutPermission()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    put(path, "\"0\"\r\n"_ba);
+    QVERIFY(QFile::setPermissions(path, {}));
+    QByteArray data;
+    QString error;
+    // Root passes every permission check; as another user it meets them like anyone.
+    const bool asOther = ::geteuid() == 0;
+    if (asOther)
+        ::setfsuid(65534);
+    const bool read = SafeFile::read(path, &data, &error);
+    if (asOther)
+        ::setfsuid(0);
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
+}
+
+void TestSafeFile::writeWithoutPermission()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Data1.dat"_s);
+    put(path, "old"_ba);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ExeOther));
+    QString error;
+    const bool asOther = ::geteuid() == 0;
+    if (asOther)
+        ::setfsuid(65534);
+    const bool written = SafeFile::write(path, "\"1\"\r\n"_ba, &error);
+    if (asOther)
+        ::setfsuid(0);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
+    QCOMPARE(contentOf(path), "old"_ba);
+}
+
+void TestSafeFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("settings at the limit") << qint64(64 * 1024) << qint64(64 * 1024) << true;
+    QTest::newRow("settings one byte over") << qint64(64 * 1024 + 1) << qint64(64 * 1024) << false;
+    QTest::newRow("data file at the limit") << SafeFile::MaxDataFileSize << SafeFile::MaxDataFileSize << true;
+    QTest::newRow("data file one byte over") << SafeFile::MaxDataFileSize + 1 << SafeFile::MaxDataFileSize << false;
+    QTest::newRow("data file of 4 GiB") << (qint64(4) << 30) << SafeFile::MaxDataFileSize << false;
+}
+
+void TestSafeFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.dat"_s);
+    {
+        // Sparse: the size is real to the reader, the disk holds next to nothing.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    QByteArray data("untouched"_ba);
+    QString error;
+    QCOMPARE(SafeFile::read(path, &data, &error, limit), read);
+    if (read) {
+        QCOMPARE(data.size(), size);
+    } else {
+        QCOMPARE(data, "untouched"_ba);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"твърде голям"_s),
+                 qPrintable(error));
+    }
 }
 
 void TestSafeFile::makePrivateFolder()
@@ -174,7 +367,21 @@ void TestSafeFile::makePrivateFolder()
 
     error.clear();
     QVERIFY(!SafeFile::makePrivateFolder(dir.filePath(u"no/Ivan"_s), &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(u"няма папка"_s), qPrintable(error));
+}
+
+void TestSafeFile::makePrivateFolderNotInsideALink()
+{
+    // Users pointing elsewhere: the user's folder would be made wherever the link leads.
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString users = dir.filePath(u"Users"_s);
+    QVERIFY(QFile::link(elsewhere.path(), users));
+    QString error;
+    QVERIFY(!SafeFile::makePrivateFolder(users + u"/Ivan"_s, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(users)) && error.contains(u"символна връзка"_s),
+             qPrintable(error));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -3,8 +3,11 @@
 #include "storage/VaultCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,8 @@ private slots:
     void parseBad();
     void loadMissingGivesDefaults();
     void loadGoodAndBad();
+    void loadRefusals_data();
+    void loadRefusals();
 };
 
 void TestSettings::defaultIsSafe()
@@ -69,48 +74,77 @@ void TestSettings::parseGood_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("offset");
-    QTest::newRow("empty file") << QByteArray() << int(Settings::DefaultOffset);
-    QTest::newRow("plain") << "offset=9"_ba << 9;
-    QTest::newRow("spaces and case") << "  OFFSET =  5  \r\n"_ba << 5;
-    QTest::newRow("section") << "[General]\r\noffset=8\r\n"_ba << 8;
-    QTest::newRow("comments and other keys") << "; note\n# note\n\ncolour = blue\noffset=6\n"_ba << 6;
+    QTest::addColumn<int>("clipboardSeconds");
+    const int offset = Settings::DefaultOffset;
+    const int seconds = Settings::DefaultClipboardSeconds;
+    QTest::newRow("empty file") << QByteArray() << offset << seconds;
+    QTest::newRow("plain") << "offset=9"_ba << 9 << seconds;
+    QTest::newRow("spaces and case") << "  OFFSET =  5  \r\n"_ba << 5 << seconds;
+    QTest::newRow("section") << "[General]\r\noffset=8\r\n"_ba << 8 << seconds;
+    QTest::newRow("comments and blank lines") << "; note\n# note\n\n   \noffset=6\n"_ba << 6 << seconds;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBFoffset=9\r\n"_ba << 9 << seconds;
+    QTest::newRow("byte-order mark before a comment") << "\xEF\xBB\xBF# Ravlen\r\n"_ba << offset << seconds;
+    QTest::newRow("clipboard seconds") << "clipboardSeconds=45\n"_ba << offset << 45;
+    QTest::newRow("clipboard never cleared") << "clipboardSeconds=0\n"_ba << offset << 0;
+    QTest::newRow("clipboard a whole day") << "clipboardseconds = 86400\n"_ba << offset << 86400;
+    QTest::newRow("both keys") << "[Ravlen]\r\noffset=5\r\nclipboardSeconds=+30\r\n"_ba << 5 << 30;
 }
 
 void TestSettings::parseGood()
 {
     QFETCH(QByteArray, ini);
     QFETCH(int, offset);
+    QFETCH(int, clipboardSeconds);
     Settings settings;
     settings.offset = 99;
+    settings.clipboardSeconds = -1;
     QString error;
     QVERIFY2(Settings::parse(ini, &settings, &error), qPrintable(error));
     QCOMPARE(settings.offset, offset);
+    QCOMPARE(settings.clipboardSeconds, clipboardSeconds);
 }
 
 void TestSettings::parseBad_data()
 {
+    // The message names the line by its number and its text, so that the user can find it.
     QTest::addColumn<QByteArray>("ini");
-    QTest::newRow("not a number") << "offset=abc"_ba;
-    QTest::newRow("empty value") << "offset="_ba;
-    QTest::newRow("fraction") << "offset=7.5"_ba;
-    QTest::newRow("3") << "offset=3"_ba;
-    QTest::newRow("0") << "offset=0"_ba;
-    QTest::newRow("256") << "offset=256"_ba;
-    QTest::newRow("negative") << "offset=-7"_ba;
-    QTest::newRow("huge") << "offset=99999999999999999999"_ba;
-    QTest::newRow("line without key") << "offset 7"_ba;
-    QTest::newRow("unclosed section") << "[General\noffset=7"_ba;
+    QTest::addColumn<QString>("line");
+    QTest::newRow("not a number") << "offset=abc"_ba << u"Ред 1 („offset=abc“)"_s;
+    QTest::newRow("empty value") << "offset="_ba << u"Ред 1 („offset=“)"_s;
+    QTest::newRow("fraction") << "offset=7.5"_ba << u"Ред 1 („offset=7.5“)"_s;
+    QTest::newRow("3") << "offset=3"_ba << u"Ред 1 („offset=3“)"_s;
+    QTest::newRow("0") << "offset=0"_ba << u"Ред 1 („offset=0“)"_s;
+    QTest::newRow("256") << "offset=256"_ba << u"Ред 1 („offset=256“)"_s;
+    QTest::newRow("negative") << "offset=-7"_ba << u"Ред 1 („offset=-7“)"_s;
+    QTest::newRow("huge") << "offset=99999999999999999999"_ba << u"Ред 1 („offset=99999999999999999999“)"_s;
+    QTest::newRow("line without key") << "offset 7"_ba << u"Ред 1 („offset 7“)"_s;
+    QTest::newRow("value without key") << "# settings\n=7"_ba << u"Ред 2 („=7“)"_s;
+    QTest::newRow("unclosed section") << "[General\noffset=7"_ba << u"Ред 1 („[General“)"_s;
+    QTest::newRow("unknown key") << "offset=7\r\ncolour = blue\r\n"_ba << u"Ред 2 („colour = blue“)"_s;
+    QTest::newRow("misspelt key") << "\n\nofset=7\n"_ba << u"Ред 3 („ofset=7“)"_s;
+    QTest::newRow("mark in the middle") << "offset=7\n\xEF\xBB\xBFoffset=7\n"_ba << u"Ред 2 („?offset=7“)"_s;
+    QTest::newRow("clipboard negative") << "clipboardSeconds=-1"_ba << u"Ред 1 („clipboardSeconds=-1“)"_s;
+    QTest::newRow("clipboard over a day") << "clipboardSeconds=86401"_ba << u"Ред 1 („clipboardSeconds=86401“)"_s;
+    QTest::newRow("clipboard huge") << "clipboardSeconds=99999999999"_ba << u"Ред 1 („clipboardSeconds=99999999999“)"_s;
+    QTest::newRow("clipboard not a number") << "clipboardSeconds=soon"_ba << u"Ред 1 („clipboardSeconds=soon“)"_s;
+    QTest::newRow("clipboard fraction") << "clipboardSeconds=1.5"_ba << u"Ред 1 („clipboardSeconds=1.5“)"_s;
+    QTest::newRow("long line shown short")
+        << QByteArray("x", 1).repeated(500) << u"Ред 1 („"_s + QString(60, u'x') + u"…“)"_s;
 }
 
 void TestSettings::parseBad()
 {
     QFETCH(QByteArray, ini);
+    QFETCH(QString, line);
     Settings settings;
     settings.offset = 99;
+    settings.clipboardSeconds = 99;
     QString error;
     QVERIFY(!Settings::parse(ini, &settings, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.startsWith(line), qPrintable(error));
+    QVERIFY2(error.size() > line.size() + 10, qPrintable(error));
     QCOMPARE(settings.offset, 99);
+    QCOMPARE(settings.clipboardSeconds, 99);
 }
 
 void TestSettings::loadMissingGivesDefaults()
@@ -118,9 +152,11 @@ void TestSettings::loadMissingGivesDefaults()
     QTemporaryDir dir;
     Settings settings;
     settings.offset = 99;
+    settings.clipboardSeconds = 99;
     QString error;
     QVERIFY2(Settings::load(dir.filePath(u"Ravlen.ini"_s), &settings, &error), qPrintable(error));
     QCOMPARE(settings.offset, int(Settings::DefaultOffset));
+    QCOMPARE(settings.clipboardSeconds, int(Settings::DefaultClipboardSeconds));
 }
 
 void TestSettings::loadGoodAndBad()
@@ -129,18 +165,57 @@ void TestSettings::loadGoodAndBad()
     const QString path = dir.filePath(u"Ravlen.ini"_s);
     Settings settings;
     QString error;
-    QVERIFY(SafeFile::write(path, "offset=9\r\n"_ba, nullptr));
+    QVERIFY(SafeFile::write(path, "offset=9\r\nclipboardSeconds=60\r\n"_ba, nullptr));
     QVERIFY2(Settings::load(path, &settings, &error), qPrintable(error));
     QCOMPARE(settings.offset, 9);
+    QCOMPARE(settings.clipboardSeconds, 60);
 
     QVERIFY(SafeFile::write(path, "offset=3\r\n"_ba, nullptr));
     QVERIFY(!Settings::load(path, &settings, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"Ред 1"_s), qPrintable(error));
+}
 
-    QVERIFY(QDir().mkdir(dir.filePath(u"folder.ini"_s)));
-    error.clear();
-    QVERIFY(!Settings::load(dir.filePath(u"folder.ini"_s), &settings, &error));
-    QVERIFY(!error.isEmpty());
+void TestSettings::loadRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
+    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
+    QTest::newRow("link to settings") << u"link"_s << u"символна връзка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"zero"_s << u"символна връзка"_s;
+    QTest::newRow("over 64 KiB") << u"large"_s << u"твърде голям"_s;
+}
+
+void TestSettings::loadRefusals()
+{
+    // Each would otherwise block the start, follow the link, or be read whole into memory.
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.ini"_s);
+    const QString real = dir.filePath(u"real.ini"_s);
+    QVERIFY(SafeFile::write(real, "offset=9\r\n"_ba, nullptr));
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"link"_s) {
+        QVERIFY(QFile::link(real, path));
+    } else if (kind == u"dangling"_s) {
+        QVERIFY(QFile::link(dir.filePath(u"gone.ini"_s), path));
+    } else if (kind == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else if (kind == u"large"_s) {
+        // Comments only: the size alone is refused.
+        QVERIFY(SafeFile::write(path, QByteArray("# ").repeated(32 * 1024) + "\n", nullptr));
+    }
+    Settings settings;
+    settings.offset = 99;
+    QString error;
+    QVERIFY(!Settings::load(path, &settings, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(settings.offset, 99);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

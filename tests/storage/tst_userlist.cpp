@@ -2,8 +2,14 @@
 #include "storage/TextFile.h"
 #include "storage/UserList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +23,23 @@ QByteArray fields(const QStringList& values)
     return writer.data();
 }
 
+QStringList repeated(const QString& name, qsizetype times)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < times; ++i)
+        list.append(name);
+    return list;
+}
+
+// What reading a file can leave in a list that the reader must not touch on an error.
+UserList sentinel()
+{
+    UserList list;
+    list.count = u"sentinel"_s;
+    list.names = {u"sentinel"_s};
+    return list;
+}
+
 } // namespace
 
 class TestUserList : public QObject
@@ -28,10 +51,14 @@ private slots:
     void parse();
     void missingFile();
     void hugeCountIsCapped();
+    void capNeverDropsRealNames();
+    void unreadableFileIsAnError_data();
+    void unreadableFileIsAnError();
     void countValue_data();
     void countValue();
     void writeBackGivesSameFields();
-    void newUserFile();
+    void newUserKeepsEveryName_data();
+    void newUserKeepsEveryName();
 };
 
 void TestUserList::parse_data()
@@ -39,22 +66,32 @@ void TestUserList::parse_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("only the count 0") << fields({u"0"_s}) << u"0"_s << QStringList {QString()};
+    QTest::addColumn<QStringList>("unlisted");
+    QTest::newRow("only the count 0") << fields({u"0"_s}) << u"0"_s << QStringList {QString()} << QStringList();
     QTest::newRow("count 2, empty first") << fields({u"2"_s, QString(), u"Иван"_s, u"Мария"_s, QString()}) << u"2"_s
-                                          << QStringList {QString(), u"Иван"_s, u"Мария"_s};
+                                          << QStringList {QString(), u"Иван"_s, u"Мария"_s} << QStringList();
     QTest::newRow("count beyond names repeats last")
-        << fields({u"4"_s, u"a"_s, u"b"_s}) << u"4"_s << QStringList {u"a"_s, u"b"_s, u"b"_s, u"b"_s, u"b"_s};
-    QTest::newRow("count beyond, no names") << fields({u"1"_s}) << u"1"_s << QStringList {QString(), QString()};
-    QTest::newRow("empty file") << QByteArray() << QString() << QStringList {QString()};
-    QTest::newRow("count not a number") << fields({u"x"_s, u"a"_s, u"b"_s}) << u"x"_s << QStringList {u"a"_s};
-    QTest::newRow("count not a number, nothing more") << fields({u"x"_s}) << u"x"_s << QStringList {QString()};
-    QTest::newRow("count with spaces") << " 1 \r\n\"a\"\r\n\"b\"\r\n"_ba << u"1"_s << QStringList {u"a"_s, u"b"_s};
-    QTest::newRow("count 1.5 rounds to 2")
-        << fields({u"1.5"_s, u"a"_s, u"b"_s, u"c"_s}) << u"1.5"_s << QStringList {u"a"_s, u"b"_s, u"c"_s};
-    QTest::newRow("count 2.5 rounds to 2")
-        << fields({u"2.5"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}) << u"2.5"_s << QStringList {u"a"_s, u"b"_s, u"c"_s};
-    QTest::newRow("negative count") << fields({u"-1"_s, u"a"_s}) << u"-1"_s << QStringList();
-    QTest::newRow("name with a quote") << fields({u"0"_s, u"a \"b\", c"_s}) << u"0"_s << QStringList {u"a \"b\", c"_s};
+        << fields({u"4"_s, u"a"_s, u"b"_s}) << u"4"_s << QStringList {u"a"_s, u"b"_s, u"b"_s, u"b"_s, u"b"_s}
+        << QStringList();
+    QTest::newRow("count beyond, no names")
+        << fields({u"1"_s}) << u"1"_s << QStringList {QString(), QString()} << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QString() << QStringList {QString()} << QStringList();
+    QTest::newRow("count not a number") << fields({u"x"_s, u"a"_s, u"b"_s}) << u"x"_s << QStringList {u"a"_s}
+                                        << QStringList {u"b"_s};
+    QTest::newRow("count not a number, nothing more")
+        << fields({u"x"_s}) << u"x"_s << QStringList {QString()} << QStringList();
+    QTest::newRow("count with spaces") << " 1 \r\n\"a\"\r\n\"b\"\r\n"_ba << u"1"_s << QStringList {u"a"_s, u"b"_s}
+                                       << QStringList();
+    QTest::newRow("count 1.5 rounds to 2") << fields({u"1.5"_s, u"a"_s, u"b"_s, u"c"_s}) << u"1.5"_s
+                                           << QStringList {u"a"_s, u"b"_s, u"c"_s} << QStringList();
+    QTest::newRow("count 2.5 rounds to 2") << fields({u"2.5"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}) << u"2.5"_s
+                                           << QStringList {u"a"_s, u"b"_s, u"c"_s} << QStringList {u"d"_s};
+    QTest::newRow("negative count") << fields({u"-1"_s, u"a"_s}) << u"-1"_s << QStringList() << QStringList {u"a"_s};
+    QTest::newRow("count too small, empty name kept")
+        << fields({u"0"_s, u"a"_s, QString(), u"b"_s, QString()}) << u"0"_s << QStringList {u"a"_s}
+        << QStringList {QString(), u"b"_s};
+    QTest::newRow("name with a quote") << fields({u"0"_s, u"a \"b\", c"_s}) << u"0"_s << QStringList {u"a \"b\", c"_s}
+                                       << QStringList();
 }
 
 void TestUserList::parse()
@@ -62,15 +99,19 @@ void TestUserList::parse()
     QFETCH(QByteArray, content);
     QFETCH(QString, count);
     QFETCH(QStringList, names);
+    QFETCH(QStringList, unlisted);
     const UserList list = UserList::parse(content);
     QCOMPARE(list.count, count);
     QCOMPARE(list.names, names);
+    QCOMPARE(list.unlisted, unlisted);
 }
 
 void TestUserList::missingFile()
 {
     QTemporaryDir dir;
-    const UserList list = UserList::read(dir.filePath(u"Ravlen.dat"_s));
+    UserList list = sentinel();
+    QString error;
+    QVERIFY2(UserList::read(dir.filePath(u"Ravlen.dat"_s), &list, &error), qPrintable(error));
     QCOMPARE(list.count, QString());
     QCOMPARE(list.names, QStringList {QString()});
     QCOMPARE(UserList::parse({}, false).names, QStringList {QString()});
@@ -81,6 +122,73 @@ void TestUserList::hugeCountIsCapped()
     const UserList list = UserList::parse(fields({u"2000000000"_s, u"a"_s}));
     QCOMPARE(list.names.size(), UserList::MaxEntries);
     QCOMPARE(list.names.last(), u"a"_s);
+}
+
+void TestUserList::capNeverDropsRealNames()
+{
+    // A list that really grew past the cap is read whole; only the repetition after it stops.
+    QStringList held;
+    for (int i = 0; i < UserList::MaxEntries + 5; ++i)
+        held.append(u"потребител %1"_s.arg(i));
+    const UserList list = UserList::parse(fields(QStringList {u"99999"_s} + held));
+    QCOMPARE(list.names, held);
+}
+
+void TestUserList::unreadableFileIsAnError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
+    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
+    QTest::newRow("link to a list") << u"link"_s << u"символна връзка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"zero"_s << u"символна връзка"_s;
+    QTest::newRow("too large") << u"large"_s << u"твърде голям"_s;
+    QTest::newRow("no permission") << u"private"_s << u"разрешение"_s;
+}
+
+void TestUserList::unreadableFileIsAnError()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    const QString real = dir.filePath(u"real.dat"_s);
+    QVERIFY(SafeFile::write(real, fields({u"1"_s, QString(), u"Иван"_s, QString()}), nullptr));
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"pipe"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"link"_s) {
+        QVERIFY(QFile::link(real, path));
+    } else if (kind == u"dangling"_s) {
+        QVERIFY(QFile::link(dir.filePath(u"gone"_s), path));
+    } else if (kind == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else if (kind == u"large"_s) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(SafeFile::MaxDataFileSize + 1));
+    } else if (kind == u"private"_s) {
+        QVERIFY(SafeFile::write(path, fields({u"0"_s, u"Иван"_s}), nullptr));
+        QVERIFY(QFile::setPermissions(path, {}));
+    }
+
+    UserList list = sentinel();
+    QString error;
+    {
+        // Root passes every permission check; as another user it meets them like anyone.
+        const bool asOther = kind == u"private"_s && ::geteuid() == 0;
+        if (asOther)
+            ::setfsuid(65534);
+        const bool read = UserList::read(path, &list, &error);
+        if (asOther)
+            ::setfsuid(0);
+        QVERIFY(!read);
+    }
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(list.count, sentinel().count);
+    QCOMPARE(list.names, sentinel().names);
 }
 
 void TestUserList::countValue_data()
@@ -109,23 +217,66 @@ void TestUserList::writeBackGivesSameFields()
     const QString path = dir.filePath(u"Ravlen.dat"_s);
     const QByteArray content = fields({u"2"_s, QString(), u"Иван"_s, u"Мария"_s, QString()});
     QVERIFY(SafeFile::write(path, content, nullptr));
-    const UserList list = UserList::read(path);
+    UserList list;
     QString error;
+    QVERIFY2(UserList::read(path, &list, &error), qPrintable(error));
     QVERIFY2(list.write(path, &error), qPrintable(error));
     QByteArray written;
     QVERIFY(SafeFile::read(path, &written, nullptr));
     QCOMPARE(written, content);
 }
 
-void TestUserList::newUserFile()
+void TestUserList::newUserKeepsEveryName_data()
 {
-    // A first reading of a list holding only 0 gives one empty entry; a new user makes the count 1.
-    UserList list = UserList::parse(fields({u"0"_s}));
-    list.names.append(u"Иван"_s);
-    list.count = QString::number(list.countValue() + 1);
-    const UserList read = UserList::parse(list.serialize());
-    QCOMPARE(read.count, u"1"_s);
-    QCOMPARE(read.names, (QStringList {QString(), u"Иван"_s}));
+    // The list file as found (null: no file), and every entry the next start must list after a new
+    // user "Нов" has been added.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("nextStart");
+    const QString a = u"Иван"_s;
+    const QString b = u"Мария"_s;
+    const QString c = u"Петър"_s;
+    const QString added = u"Нов"_s;
+    QTest::newRow("as the program writes it")
+        << fields({u"2"_s, QString(), a, b, QString()}) << QStringList {QString(), a, b, added};
+    QTest::newRow("no file") << QByteArray() << QStringList {QString(), added};
+    QTest::newRow("empty file") << ""_ba << QStringList {QString(), added};
+    QTest::newRow("count only") << fields({u"0"_s}) << QStringList {QString(), added};
+    QTest::newRow("count 0, two names") << fields({u"0"_s, a, b, QString()}) << QStringList {a, b, added};
+    QTest::newRow("count \"two\", two names") << fields({u"two"_s, a, b, QString()}) << QStringList {a, b, added};
+    QTest::newRow("count -3, three names") << fields({u"-3"_s, a, b, c, QString()}) << QStringList {a, b, c, added};
+    QTest::newRow("count 1, three names") << fields({u"1"_s, a, b, c, QString()}) << QStringList {a, b, c, added};
+    QTest::newRow("count 9999, two names")
+        << fields({u"9999"_s, a, b, QString()})
+        << QStringList {a, b} + repeated(QString(), UserList::MaxEntries - 2) + QStringList {added};
+    QTest::newRow("count 2.5, four names")
+        << fields({u"2.5"_s, a, b, c, u"Яна"_s, QString()}) << QStringList {a, b, c, u"Яна"_s, added};
+}
+
+void TestUserList::newUserKeepsEveryName()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, nextStart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    if (!content.isNull())
+        QVERIFY(SafeFile::write(path, content, nullptr));
+
+    UserList found;
+    QString error;
+    QVERIFY2(UserList::read(path, &found, &error), qPrintable(error));
+    const UserList written = found.withUser(u"Нов"_s);
+    QVERIFY2(written.write(path, &error), qPrintable(error));
+
+    UserList again;
+    QVERIFY2(UserList::read(path, &again, &error), qPrintable(error));
+    QCOMPARE(again.names, nextStart);
+    QCOMPARE(again.count, QString::number(nextStart.size() - 1));
+    QVERIFY(again.unlisted.isEmpty());
+    // A second user added at the next start keeps them all again.
+    UserList third;
+    QVERIFY(again.withUser(u"Трети"_s).write(path, &error));
+    QVERIFY(UserList::read(path, &third, &error));
+    QCOMPARE(third.names, nextStart + QStringList {u"Трети"_s});
 }
 
 QTEST_GUILESS_MAIN(TestUserList)

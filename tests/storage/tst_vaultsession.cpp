@@ -307,7 +307,7 @@ void TestVaultSession::idleMarkerKeepsAnUnclosedVault()
 void TestVaultSession::leftoverTemporariesAreRemoved()
 {
     Folder f;
-    const QString leftover = f.folder.root() + u"/Data1.dat.aB3xYz"_s;
+    const QString leftover = f.folder.root() + u"/Data1.dat.part-0a3xyz9"_s;
     const QString unrelated = f.folder.root() + u"/Data1.dat.bak"_s;
     QVERIFY(SafeFile::write(leftover, filledVault(u"pw"_s).serialize(), nullptr));
     QVERIFY(SafeFile::write(unrelated, "mine"_ba, nullptr));
