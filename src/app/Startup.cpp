@@ -60,10 +60,13 @@ bool main(QApplication& app)
     }
     // Before any file of the folder is read or written: a second copy must leave them all alone.
     auto instance = std::make_unique<SingleInstance>(root);
-    if (const auto result = instance->acquire(); result != SingleInstance::Result::Acquired) {
-        MessageBox::warning(nullptr, instance->failureText(result));
+    if (instance->acquire() != SingleInstance::Result::Acquired) {
+        MessageBox::warning(nullptr, instance->message());
         return false;
     }
+    // A broken lock was replaced: said once, and the program goes on.
+    if (!instance->message().isEmpty())
+        MessageBox::show(nullptr, instance->message(), u"Ravlen"_s, MessageBox::Icon::Information);
     runningInstance = std::move(instance);
 
     const AppFolder folder(root);
