@@ -6,13 +6,13 @@
 #include "Appearance.h"
 #include "PlatformServices.h"
 #include "SingleInstance.h"
+#include "StartupMessages.h"
 #include "WindowRegistry.h"
 #include "access/Login.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -21,16 +21,6 @@ namespace {
 
 // Held until the program ends, the closing sequence's hidden login window included.
 std::unique_ptr<SingleInstance> runningInstance;
-
-// Lets scripts and tests see the start-up messages without a desktop to close the boxes.
-void sendMessagesToStderrIfAsked()
-{
-    if (!qEnvironmentVariableIsSet("RAVLEN_MESSAGES_TO_STDERR"))
-        return;
-    MessageBox::setHandler([](const MessageBox::Shown& shown) {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shown.title), qUtf8Printable(shown.prompt));
-    });
-}
 
 } // namespace
 
@@ -42,7 +32,7 @@ bool main(QApplication& app)
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());
     Appearance::apply();
-    sendMessagesToStderrIfAsked();
+    StartupMessages messages;
     // A hidden login window finishes the closing sequence, so the last visible window closing is no
     // reason to end; the program ends when no window is loaded.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -78,6 +68,7 @@ bool main(QApplication& app)
     AppContext::set(folder, settings);
 
     Login::get().show();
+    messages.end();
     return true;
 }
 
