@@ -1,9 +1,10 @@
 #include "PlatformServices.h"
 
+#include "MessageDialog.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
@@ -23,19 +24,6 @@ std::function<bool(const QUrl&, QString*)>& browserOpener()
     return opener;
 }
 
-QMessageBox::Icon toQt(MessageBox::Icon icon)
-{
-    switch (icon) {
-    case MessageBox::Icon::Information:
-        return QMessageBox::Information;
-    case MessageBox::Icon::Warning:
-        return QMessageBox::Warning;
-    case MessageBox::Icon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 } // namespace
 
 namespace MessageBox {
@@ -46,10 +34,8 @@ void show(QWidget* parent, const QString& prompt, const QString& title, Icon ico
         messageHandler()({prompt, title, icon});
         return;
     }
-    QMessageBox box(toQt(icon), title, prompt, QMessageBox::Ok, parent);
     // A box over a hidden window (the closing sequence) must still be seen.
-    if (parent && !parent->isVisible())
-        box.setParent(nullptr, box.windowFlags());
+    MessageDialog box(icon, title, prompt, parent && parent->isVisible() ? parent : nullptr);
     box.exec();
 }
 
