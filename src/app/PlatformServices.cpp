@@ -2,10 +2,8 @@
 
 #include "MessageDialog.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -50,29 +48,6 @@ void setHandler(std::function<void(const Shown&)> handler)
 }
 
 } // namespace MessageBox
-
-namespace Clipboard {
-
-void clear()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    // Text selected in the program's boxes (a user name, a password shown plainly) is offered to
-    // middle-click pasting on X11; what the program itself offers goes with the clipboard.
-    if (clipboard->supportsSelection() && clipboard->ownsSelection())
-        clipboard->clear(QClipboard::Selection);
-}
-
-void putSecret(const QString& text)
-{
-    auto* mime = new QMimeData;
-    mime->setText(text);
-    // Clipboard managers (Klipper and others that honour it) leave such text out of their history.
-    mime->setData(u"x-kde-passwordManagerHint"_s, QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-} // namespace Clipboard
 
 namespace Browser {
 
