@@ -48,10 +48,14 @@ void setClearAfter(std::chrono::milliseconds delay);
 
 namespace Browser {
 
-// Hands a location to the desktop's web browser, read as a browser's address bar reads it ("example.com"
-// becomes a web address). A location that is not a web address is not handed on. Returns false with a
-// description of the failure.
+// Hands a location to the desktop's web browser through xdg-open, read as a browser's address bar reads
+// it ("example.com" becomes a web address). A location that is not a web address is not handed on.
+// Returns false with a description of the failure, xdg-open's own included when it fails within a moment;
+// the browser runs on after this program ends.
 bool open(const QString& location, QString* error);
+
+// Tests: the program started in place of xdg-open; an empty text restores it.
+void setHelperProgram(const QString& program);
 
 // Tests: while set, links go to the opener instead of the desktop.
 void setOpener(std::function<bool(const QUrl& url, QString* error)> opener);
