@@ -43,11 +43,14 @@ bool main(QApplication& app)
                      Qt::QueuedConnection);
 
     QString error;
-    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error);
+    QString notice;
+    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error, &notice);
     if (root.isEmpty()) {
         MessageBox::warning(nullptr, error);
         return false;
     }
+    if (!notice.isEmpty())
+        MessageBox::show(nullptr, notice, u"Ravlen"_s, MessageBox::Icon::Information);
     // Before any file of the folder is read or written: a second copy must leave them all alone.
     auto instance = std::make_unique<SingleInstance>(root);
     if (instance->acquire() != SingleInstance::Result::Acquired) {
