@@ -1,13 +1,11 @@
-#include "access/LoginWindow.h"
-#include "app/Startup.h"
+#include "access/ProgramStart.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (!Startup::main(app))
+    if (!ProgramStart::run(app))
         return 1;
-    LoginWindow::instance().show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "storage/AppFolder.h"
 #include "storage/SafeFile.h"
+#include "storage/UserList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,16 +36,50 @@ bool AppFolderChoice::isPortable(const QString& programFolder)
     return QFileInfo(AppFolder(programFolder).templateVault()).isFile() && QFileInfo(programFolder).isWritable();
 }
 
-QString AppFolderChoice::choose(const Places& places, QString* error)
+bool AppFolderChoice::holdsUsers(const QString& folder)
 {
+    const AppFolder app(folder);
+    const QDir users(app.usersFolder());
+    if (users.exists() && !users.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return true;
+    if (!QFileInfo(app.userListFile()).isFile())
+        return false;
+    UserList list;
+    // A list that cannot be read may hold users all the same.
+    if (!UserList::read(app.userListFile(), &list, nullptr))
+        return true;
+    const QStringList names = list.names + list.unlisted;
+    return std::any_of(names.begin(), names.end(), [](const QString& name) { return !name.isEmpty(); });
+}
+
+QString AppFolderChoice::choose(const Places& places, QString* error, QString* notice)
+{
+    if (notice)
+        notice->clear();
     if (isPortable(places.programFolder))
         return AppFolder(places.programFolder).root();
+    const QString program = QDir::toNativeSeparators(places.programFolder);
+    const QString data = QDir::toNativeSeparators(places.dataFolder);
+    const bool readOnlyPortable = QFileInfo(AppFolder(places.programFolder).templateVault()).isFile();
+    if (readOnlyPortable && holdsUsers(places.programFolder)) {
+        *error = u"Папката на програмата „%1“ съдържа потребители, но в нея не може да се записва, а без това "
+                 u"техните трезори не могат да бъдат отворени. Ravlen спира, вместо да продължи в папката с данни "
+                 u"„%2“, където тези потребители ги няма. Разрешете записа в „%1“ или копирайте папката на "
+                 u"място, където може да се пише, и стартирайте Ravlen оттам."_s.arg(program, data);
+        return {};
+    }
     if (places.dataFolder.isEmpty()) {
         *error = u"Не може да се определи папката с данни на потребителя."_s;
         return {};
     }
+    const bool firstStart = !QFileInfo::exists(places.dataFolder);
     if (!prepareDataFolder(places, error))
         return {};
+    // Said when the data folder is made, the first time it takes the program folder's place.
+    if (readOnlyPortable && firstStart && notice) {
+        *notice = u"В папката на програмата „%1“ не може да се записва, затова Ravlen пази данните си в "
+                  u"папката „%2“."_s.arg(program, data);
+    }
     return AppFolder(places.dataFolder).root();
 }
 

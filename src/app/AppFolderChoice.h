@@ -6,7 +6,9 @@
 // Which folder is the application folder. A folder that holds the program together with the template
 // vault and can be written is a portable layout (the build's app/ folder) and is used as it is. An
 // installed program instead keeps its users' data in the per-user data folder, which the first start
-// creates owner-only with Users/ and a copy of the installed template.
+// creates owner-only with Users/ and a copy of the installed template. A portable folder that cannot be
+// written (a read-only medium, a folder of another user) is left for the data folder only while it holds
+// no users; with users in it the program stops, since in the data folder they would seem lost.
 class AppFolderChoice
 {
 public:
@@ -23,9 +25,12 @@ public:
     static Places systemPlaces();
 
     static bool isPortable(const QString& programFolder);
+    // Users/ holds anything, or the user list names anyone.
+    static bool holdsUsers(const QString& folder);
 
-    // The folder to use, made ready; an empty text with *error set when none can be.
-    static QString choose(const Places& places, QString* error);
+    // The folder to use, made ready; an empty text with *error set when none can be. *notice receives what
+    // the user is to be told about the choice, or an empty text.
+    static QString choose(const Places& places, QString* error, QString* notice = nullptr);
 
 private:
     static bool prepareDataFolder(const Places& places, QString* error);

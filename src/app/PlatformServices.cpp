@@ -1,12 +1,9 @@
 #include "PlatformServices.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
+#include "MessageDialog.h"
+
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
-#include <QUrl>
 
 #include <optional>
 
@@ -20,29 +17,10 @@ std::function<void(const MessageBox::Shown&)>& messageHandler()
     return handler;
 }
 
-std::function<bool(const QUrl&, QString*)>& browserOpener()
-{
-    static std::function<bool(const QUrl&, QString*)> opener;
-    return opener;
-}
-
 std::optional<bool>& nextAnswer()
 {
     static std::optional<bool> answer;
     return answer;
-}
-
-QMessageBox::Icon toQt(MessageBox::Icon icon)
-{
-    switch (icon) {
-    case MessageBox::Icon::Information:
-        return QMessageBox::Information;
-    case MessageBox::Icon::Warning:
-        return QMessageBox::Warning;
-    case MessageBox::Icon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
 }
 
 } // namespace
@@ -55,10 +33,8 @@ void show(QWidget* parent, const QString& prompt, const QString& title, Icon ico
         messageHandler()({prompt, title, icon});
         return;
     }
-    QMessageBox box(toQt(icon), title, prompt, QMessageBox::Ok, parent);
     // A box over a hidden window (the closing sequence) must still be seen.
-    if (parent && !parent->isVisible())
-        box.setParent(nullptr, box.windowFlags());
+    MessageDialog box(icon, title, prompt, parent && parent->isVisible() ? parent : nullptr);
     box.exec();
 }
 
@@ -98,57 +74,3 @@ void setNextAnswer(bool answer)
 }
 
 } // namespace MessageBox
-
-namespace Clipboard {
-
-void clear()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    // Text selected in the program's boxes (a user name, a password shown plainly) is offered to
-    // middle-click pasting on X11; what the program itself offers goes with the clipboard.
-    if (clipboard->supportsSelection() && clipboard->ownsSelection())
-        clipboard->clear(QClipboard::Selection);
-}
-
-void putSecret(const QString& text)
-{
-    auto* mime = new QMimeData;
-    mime->setText(text);
-    // Clipboard managers (Klipper and others that honour it) leave such text out of their history.
-    mime->setData(u"x-kde-passwordManagerHint"_s, QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-} // namespace Clipboard
-
-namespace Browser {
-
-bool open(const QString& location, QString* error)
-{
-    const QUrl url = QUrl::fromUserInput(location.trimmed());
-    const QString scheme = url.scheme().toLower();
-    // Only web addresses go out: a file: link or a program path would make the browser open or run
-    // something on this machine.
-    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        if (error)
-            *error = location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
-                                                  : u"„%1“ не е уеб адрес."_s.arg(location);
-        return false;
-    }
-    if (browserOpener())
-        return browserOpener()(url, error);
-    if (!QDesktopServices::openUrl(url)) {
-        if (error)
-            *error = u"Уеб браузърът не можа да бъде стартиран."_s;
-        return false;
-    }
-    return true;
-}
-
-void setOpener(std::function<bool(const QUrl& url, QString* error)> opener)
-{
-    browserOpener() = std::move(opener);
-}
-
-} // namespace Browser

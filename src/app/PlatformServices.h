@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QUrl;
@@ -39,18 +40,28 @@ void setNextAnswer(bool answer);
 
 namespace Clipboard {
 
+// Empties the clipboard (and what the program offers to middle-click pasting) at once.
 void clear();
-// Puts text on the clipboard marked as a secret, so that clipboard histories do not keep it.
+// Puts text on the clipboard marked as a secret, so that clipboard histories do not keep it. After the
+// delay it is taken off again, the clipboard and the selection alike, if it is still what they hold.
 void putSecret(const QString& text);
+
+// The delay for the next secrets put on the clipboard: 20 seconds until set; 0 leaves them there.
+void setClearAfterSeconds(int seconds);
+void setClearAfter(std::chrono::milliseconds delay);
 
 } // namespace Clipboard
 
 namespace Browser {
 
-// Hands a location to the desktop's web browser, read as a browser's address bar reads it ("example.com"
-// becomes a web address). A location that is not a web address is not handed on. Returns false with a
-// description of the failure.
+// Hands a location to the desktop's web browser through xdg-open, read as a browser's address bar reads
+// it ("example.com" becomes a web address). A location that is not a web address is not handed on.
+// Returns false with a description of the failure, xdg-open's own included when it fails within a moment;
+// the browser runs on after this program ends.
 bool open(const QString& location, QString* error);
+
+// Tests: the program started in place of xdg-open; an empty text restores it.
+void setHelperProgram(const QString& program);
 
 // Tests: while set, links go to the opener instead of the desktop.
 void setOpener(std::function<bool(const QUrl& url, QString* error)> opener);

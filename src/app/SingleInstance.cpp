@@ -1,39 +1,293 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The entry may change under us (another copy replacing the same broken lock); a few rounds settle it.
+constexpr int Rounds = 5;
+// Anything longer was not written by this program.
+constexpr int MaxContent = 4096;
+
+QString hostName()
+{
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? u"localhost"_s : host;
+}
+
+// The layout QLockFile used: process, program, computer; so a file left by an older start reads the same.
+QByteArray content()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + "\nRavlen\n" + hostName().toUtf8() + '\n';
+}
+
+// The computer named by a lock file this program wrote, or an empty text when the file is not one.
+QString holderComputer(const QByteArray& bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() < 4 || lines[0].isEmpty() || lines[0].size() > 10 || lines[2].isEmpty())
+        return {};
+    for (const char c : lines[0]) {
+        if (c < '0' || c > '9')
+            return {};
+    }
+    if (lines[0].toLongLong() <= 0)
+        return {};
+    const QString host = QString::fromUtf8(lines[2]);
+    for (const QChar c : host) {
+        if (!c.isPrint())
+            return {};
+    }
+    return host;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A command the user can paste into a terminal, whatever the path holds.
+QString removeCommand(const QString& path)
+{
+    QString quoted = path;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u"rm -f '%1'"_s.arg(quoted);
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return u"символна връзка"_s;
+    if (S_ISFIFO(mode))
+        return u"именуван канал"_s;
+    if (S_ISSOCK(mode))
+        return u"сокет"_s;
+    return u"файл на устройство"_s;
+}
+
+// Takes a whole-file write lock on the open description, never waiting. An open-description lock, not a
+// per-process one: a second description in the same process conflicts, and closing some other descriptor
+// of the file does not drop it.
+int tryLock(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 0;
+    if (errno == EINVAL)
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return errno;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString& folder)
     : m_path(lockFile(folder))
-    , m_lock(m_path)
+    , m_nativePath(QFile::encodeName(m_path))
 {
-    // The lock is never refreshed while the program runs, so no age may free it: QLockFile judges by age
-    // a lock taken on another computer (a folder shared over the network). A lock whose process on this
-    // computer is gone, or is now another program, is still taken over.
-    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_fd < 0)
+        return;
+    // Removed only while it is still this process's file: a path that names another file now is not ours.
+    struct stat held = {}, named = {};
+    if (::fstat(m_fd, &held) == 0 && ::lstat(m_nativePath.constData(), &named) == 0 && sameFile(held, named))
+        ::unlink(m_nativePath.constData());
+    ::close(m_fd);
 }
 
 SingleInstance::Result SingleInstance::acquire()
 {
-    if (m_lock.tryLock(0)) {
-        // Like every other file of the folder, owner-only.
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (m_fd >= 0)
         return Result::Acquired;
+    m_message.clear();
+    m_replaced.clear();
+    for (int round = 0; round < Rounds; ++round) {
+        Result result = Result::Failed;
+        struct stat entry = {};
+        Step step = Step::Again;
+        if (::lstat(m_nativePath.constData(), &entry) != 0) {
+            if (errno != ENOENT)
+                return fail(cannotCheck(systemError(errno)));
+            step = create(&result);
+        } else if (S_ISDIR(entry.st_mode)) {
+            return fail(u"На мястото на файла за заключване „%1“ има папка, затова Ravlen не може да провери дали "
+                        u"вече е отворен. Преместете или изтрийте тази папка и стартирайте Ravlen отново."_s.arg(
+                            QDir::toNativeSeparators(m_path)));
+        } else if (entry.st_uid != ::geteuid()) {
+            return fail(u"Файлът за заключване „%1“ принадлежи на друг потребител (например е останал от "
+                        u"стартиране със sudo), затова Ravlen не може да провери дали вече е отворен. Ако Ravlen не "
+                        u"е отворен от друг потребител, изтрийте файла, например с командата\n%2\nи стартирайте "
+                        u"Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path), removeCommand(m_path)));
+        } else if (S_ISREG(entry.st_mode)) {
+            step = useExisting(&result);
+        } else {
+            step = replaceEntry(entry, &result);
+        }
+        if (step == Step::Done)
+            return result;
     }
-    return m_lock.error() == QLockFile::LockFailedError ? Result::HeldByOther : Result::Failed;
-}
-
-QString SingleInstance::failureText(Result result) const
-{
-    if (result == Result::HeldByOther)
-        return u"Ravlen вече е отворен. Затворете другия прозорец, преди да го стартирате отново."_s;
-    return u"Файлът „%1“ не може да бъде създаден, затова Ravlen не може да провери дали вече е отворен."_s.arg(
-        QDir::toNativeSeparators(m_path));
+    return fail(cannotCheck(u"файлът се променя непрекъснато"_s));
 }
 
 QString SingleInstance::lockFile(const QString& folder)
 {
     return QDir(folder).filePath(u"Ravlen.lock"_s);
+}
+
+SingleInstance::Step SingleInstance::create(Result* result)
+{
+    // O_EXCL with O_NOFOLLOW: a link put in its place meanwhile is never followed to make a file elsewhere.
+    const int fd
+        = ::open(m_nativePath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Step::Again;
+        *result = fail(u"Файлът „%1“ не може да бъде създаден (%2), затова Ravlen не може да провери дали вече е "
+                       u"отворен."_s.arg(QDir::toNativeSeparators(m_path), systemError(errno)));
+        return Step::Done;
+    }
+    const int error = tryLock(fd);
+    if (error != 0) {
+        ::close(fd);
+        if (error == EAGAIN || error == EACCES)
+            return Step::Again; // another copy opened the new file first; the next round sees its lock
+        *result = fail(cannotLock(systemError(error)));
+        return Step::Done;
+    }
+    if (!hold(fd))
+        return Step::Again;
+    *result = Result::Acquired;
+    return Step::Done;
+}
+
+SingleInstance::Step SingleInstance::useExisting(Result* result)
+{
+    const int fd = ::open(m_nativePath.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return Step::Again;
+        *result = fail(u"Файлът за заключване „%1“ не може да бъде отворен (%2), затова Ravlen не може да провери "
+                       u"дали вече е отворен. Ако Ravlen не е отворен, изтрийте файла, например с командата\n%3\nи "
+                       u"стартирайте Ravlen отново."_s.arg(
+                           QDir::toNativeSeparators(m_path), systemError(errno), removeCommand(m_path)));
+        return Step::Done;
+    }
+    const int error = tryLock(fd);
+    if (error != 0) {
+        ::close(fd);
+        if (error == EAGAIN || error == EACCES) {
+            *result = Result::HeldByOther;
+            m_message = u"Ravlen вече е отворен. Затворете другия прозорец, преди да го стартирате отново."_s;
+        } else {
+            *result = fail(cannotLock(systemError(error)));
+        }
+        return Step::Done;
+    }
+
+    QByteArray bytes(MaxContent + 1, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? got : 0);
+    const QString computer = got > MaxContent ? QString() : holderComputer(bytes);
+    if (!computer.isEmpty() && computer != hostName()) {
+        ::close(fd);
+        *result = fail(u"Според файла за заключване „%1“ Ravlen е отворен на компютъра „%2“. Затворете го там, "
+                       u"преди да го стартирате тук. Ако там Ravlen вече не е отворен, изтрийте файла, например с "
+                       u"командата\n%3\nи стартирайте Ravlen отново."_s.arg(
+                           QDir::toNativeSeparators(m_path), computer, removeCommand(m_path)));
+        return Step::Done;
+    }
+    // A free lock naming this computer was left by a copy that ended without removing it: simply taken.
+    if (computer.isEmpty())
+        m_replaced = bytes.isEmpty() ? u"празен файл"_s : u"файл с непознато съдържание"_s;
+    if (!hold(fd))
+        return Step::Again;
+    *result = Result::Acquired;
+    return Step::Done;
+}
+
+SingleInstance::Step SingleInstance::replaceEntry(const struct stat& entry, Result* result)
+{
+    // Nothing but a regular file can be a lock, so nothing here is held; the entry itself is removed, never
+    // what a link points to, and only if it is still the one looked at.
+    struct stat again = {};
+    if (::lstat(m_nativePath.constData(), &again) != 0 || !sameFile(entry, again))
+        return Step::Again;
+    if (::unlink(m_nativePath.constData()) != 0 && errno != ENOENT) {
+        *result = fail(
+            u"Файлът за заключване „%1“ е %2 и не може да бъде заменен (%3). Изтрийте го, например с "
+            u"командата\n%4\nи стартирайте Ravlen отново."_s.arg(
+                QDir::toNativeSeparators(m_path), kindOf(entry.st_mode), systemError(errno), removeCommand(m_path)));
+        return Step::Done;
+    }
+    m_replaced = kindOf(entry.st_mode);
+    return Step::Again;
+}
+
+// With the lock taken on fd: makes sure the path still names that file, then writes who holds it.
+bool SingleInstance::hold(int fd)
+{
+    struct stat held = {}, named = {};
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || !S_ISREG(held.st_mode)
+        || ::lstat(m_nativePath.constData(), &named) != 0 || !sameFile(held, named)) {
+        // Removed or replaced between the open and the lock: the lock is on a file nobody else will see.
+        ::close(fd);
+        return false;
+    }
+    // On the descriptor, not the path: the path could be made to name another file in between.
+    ::fchmod(fd, 0600);
+    const QByteArray bytes = content();
+    // Past a file size limit the write would end the program with SIGXFSZ. The record is only for the
+    // user's eyes; the lock itself needs no content.
+    struct rlimit limit = {};
+    const bool fits = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur >= rlim_t(bytes.size());
+    if (::ftruncate(fd, 0) == 0 && fits) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, bytes.constData(), bytes.size(), 0);
+    }
+    m_fd = fd;
+    if (!m_replaced.isEmpty()) {
+        m_message = u"Файлът за заключване „%1“ беше оставен повреден (%2), вероятно от Ravlen, спрян неочаквано. "
+                    u"Той е заменен с нов и Ravlen продължава."_s.arg(QDir::toNativeSeparators(m_path), m_replaced);
+    }
+    return true;
+}
+
+SingleInstance::Result SingleInstance::fail(const QString& message)
+{
+    m_message = message;
+    return Result::Failed;
+}
+
+QString SingleInstance::cannotCheck(const QString& why) const
+{
+    return u"Файлът „%1“ не може да бъде проверен (%2), затова Ravlen не може да провери дали вече е отворен."_s.arg(
+        QDir::toNativeSeparators(m_path), why);
+}
+
+QString SingleInstance::cannotLock(const QString& why) const
+{
+    return u"Файлът „%1“ не може да бъде заключен (%2), затова Ravlen не може да провери дали вече е отворен."_s.arg(
+        QDir::toNativeSeparators(m_path), why);
 }

@@ -6,12 +6,12 @@
 #include "Appearance.h"
 #include "PlatformServices.h"
 #include "SingleInstance.h"
+#include "StartupMessages.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -20,16 +20,6 @@ namespace {
 
 // Held until the program ends, the closing sequence's hidden login window included.
 std::unique_ptr<SingleInstance> runningInstance;
-
-// Lets scripts and tests see the start-up messages without a desktop to close the boxes.
-void sendMessagesToStderrIfAsked()
-{
-    if (!qEnvironmentVariableIsSet("RAVLEN_MESSAGES_TO_STDERR"))
-        return;
-    MessageBox::setHandler([](const MessageBox::Shown& shown) {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shown.title), qUtf8Printable(shown.prompt));
-    });
-}
 
 } // namespace
 
@@ -41,7 +31,6 @@ bool main(QApplication& app)
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());
     Appearance::apply();
-    sendMessagesToStderrIfAsked();
     // A hidden login window finishes the closing sequence, so the last visible window closing is no
     // reason to end; the program ends when no window is loaded.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -52,17 +41,23 @@ bool main(QApplication& app)
                      Qt::QueuedConnection);
 
     QString error;
-    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error);
+    QString notice;
+    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error, &notice);
     if (root.isEmpty()) {
         MessageBox::warning(nullptr, error);
         return false;
     }
+    if (!notice.isEmpty())
+        MessageBox::show(nullptr, notice, u"Ravlen"_s, MessageBox::Icon::Information);
     // Before any file of the folder is read or written: a second copy must leave them all alone.
     auto instance = std::make_unique<SingleInstance>(root);
-    if (const auto result = instance->acquire(); result != SingleInstance::Result::Acquired) {
-        MessageBox::warning(nullptr, instance->failureText(result));
+    if (instance->acquire() != SingleInstance::Result::Acquired) {
+        MessageBox::warning(nullptr, instance->message());
         return false;
     }
+    // A broken lock was replaced: said once, and the program goes on.
+    if (!instance->message().isEmpty())
+        MessageBox::show(nullptr, instance->message(), u"Ravlen"_s, MessageBox::Icon::Information);
     runningInstance = std::move(instance);
 
     const AppFolder folder(root);
@@ -72,6 +67,7 @@ bool main(QApplication& app)
         return false;
     }
     AppContext::set(folder, settings);
+    Clipboard::setClearAfterSeconds(settings.clipboardSeconds);
     return true;
 }
 

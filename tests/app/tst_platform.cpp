@@ -61,6 +61,57 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    // A copied password leaves the clipboard after the delay, unless something else was copied since.
+    void copiedSecretIsTakenOffAgain_data()
+    {
+        QTest::addColumn<int>("delayMs"); // 0: never
+        QTest::addColumn<QString>("meanwhile"); // "other": another text copied; "again": a second secret
+        QTest::addColumn<QString>("left"); // what the clipboard holds in the end
+        QTest::newRow("cleared after the delay") << 200 << QString() << QString();
+        QTest::newRow("another text copied meanwhile") << 200 << u"other"_s << u"ivan.petrov"_s;
+        QTest::newRow("a second secret copied") << 200 << u"again"_s << QString();
+        QTest::newRow("never") << 0 << QString() << u"Tajna-1234"_s;
+    }
+    void copiedSecretIsTakenOffAgain()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, left);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        Clipboard::setClearAfter(std::chrono::milliseconds(delayMs));
+        Clipboard::putSecret(u"Tajna-1234"_s);
+        QCOMPARE(clipboard->text(), u"Tajna-1234"_s);
+        if (meanwhile == u"other"_s)
+            clipboard->setText(u"ivan.petrov"_s);
+        else if (meanwhile == u"again"_s)
+            Clipboard::putSecret(u"Druga-5678"_s);
+
+        if (left.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().isEmpty(), 10000);
+        } else {
+            // Well past the delay a clearing would have happened.
+            QTest::qWait(std::max(delayMs, 200) * 4);
+            QCOMPARE(clipboard->text(), left);
+        }
+        Clipboard::setClearAfterSeconds(20);
+        clipboard->clear();
+    }
+
+    // Closing the vault clears at once; the pending clearing then has nothing left to do.
+    void clearingAtCloseIsImmediate()
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        Clipboard::setClearAfter(std::chrono::milliseconds(200));
+        Clipboard::putSecret(u"Tajna-1234"_s);
+        Clipboard::clear();
+        QVERIFY(clipboard->text().isEmpty());
+        clipboard->setText(u"ivan.petrov"_s);
+        QTest::qWait(800);
+        QCOMPARE(clipboard->text(), u"ivan.petrov"_s);
+        Clipboard::setClearAfterSeconds(20);
+        clipboard->clear();
+    }
+
     void clearingAlsoDropsTextTheProgramSelected()
     {
         QClipboard* clipboard = QGuiApplication::clipboard();

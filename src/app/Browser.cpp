@@ -1,0 +1,98 @@
+#include "DetachedHelper.h"
+#include "PlatformServices.h"
+
+#include <QUrl>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::function<bool(const QUrl&, QString*)>& browserOpener()
+{
+    static std::function<bool(const QUrl&, QString*)> opener;
+    return opener;
+}
+
+QString& helperProgram()
+{
+    static QString program = u"xdg-open"_s;
+    return program;
+}
+
+// xdg-open's own failures (a wrong call, nothing that opens web addresses) come within a moment. Past
+// this, the helper has found a browser and, outside a desktop, waits for it to be closed; its exit status
+// is then the browser's, long after the press, and is not reported.
+constexpr auto HelperWait = 2000ms;
+
+QString describe(const DetachedHelper::Outcome& outcome, const QString& program)
+{
+    using State = DetachedHelper::Outcome::State;
+    switch (outcome.state) {
+    case State::NotStarted:
+        if (outcome.error == ENOENT)
+            return u"Не е намерена програмата %1, чрез която се отварят уеб адресите."_s.arg(program);
+        return u"Програмата %1 не можа да бъде стартирана: %2"_s.arg(
+            program, QString::fromLocal8Bit(std::strerror(outcome.error)));
+    case State::Killed:
+        return u"Програмата %1 беше прекъсната, преди да отвори адреса."_s.arg(program);
+    case State::Exited:
+        switch (outcome.code) {
+        case 1:
+            return u"Програмата %1 не прие адреса (грешка в извикването)."_s.arg(program);
+        case 2:
+            return u"Адресът не беше намерен."_s;
+        case 3:
+            return u"Не е намерен уеб браузър, който да отвори адреса."_s;
+        case 4:
+            return u"Уеб браузърът не успя да отвори адреса."_s;
+        default:
+            return u"Отварянето на адреса не успя (код %1)."_s.arg(outcome.code);
+        }
+    case State::StillRunning:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace Browser {
+
+bool open(const QString& location, QString* error)
+{
+    const QUrl url = QUrl::fromUserInput(location.trimmed());
+    const QString scheme = url.scheme().toLower();
+    // Only web addresses go out: a file: link or a program path would make the browser open or run
+    // something on this machine.
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
+        if (error)
+            *error = location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
+                                                  : u"„%1“ не е уеб адрес."_s.arg(location);
+        return false;
+    }
+    if (browserOpener())
+        return browserOpener()(url, error);
+
+    const DetachedHelper::Outcome outcome
+        = DetachedHelper::start(helperProgram(), {url.toString(QUrl::FullyEncoded)}, HelperWait);
+    const bool opened = outcome.state == DetachedHelper::Outcome::State::StillRunning
+        || (outcome.state == DetachedHelper::Outcome::State::Exited && outcome.code == 0);
+    if (!opened && error)
+        *error = describe(outcome, helperProgram());
+    return opened;
+}
+
+void setOpener(std::function<bool(const QUrl& url, QString* error)> opener)
+{
+    browserOpener() = std::move(opener);
+}
+
+void setHelperProgram(const QString& program)
+{
+    helperProgram() = program.isEmpty() ? u"xdg-open"_s : program;
+}
+
+} // namespace Browser
