@@ -32,6 +32,8 @@ VaultWindow::VaultWindow()
     setFixedSize(ClientWidth, ClientHeight + menuBar()->heightForWidth(ClientWidth));
     m_ui->editEntryButton->setFocus();
     m_ui->passwordEdit->installEventFilter(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(this);
 
     connect(m_ui->locationList, &QComboBox::activated, this, &VaultWindow::pickSlot);
     connect(m_ui->locationList, &QComboBox::currentIndexChanged, this, [this] {
@@ -234,6 +236,15 @@ bool VaultWindow::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             revealPassword();
+            return true;
+        }
+    }
+    // Enter presses the focused button, as in every other window. Qt's own way (autoDefault) would make
+    // the focused button the default one, and this window has none.
+    if (auto* button = qobject_cast<QPushButton*>(watched); button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            button->click();
             return true;
         }
     }
