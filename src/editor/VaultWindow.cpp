@@ -32,6 +32,7 @@ VaultWindow::VaultWindow()
     setFixedSize(ClientWidth, ClientHeight + menuBar()->heightForWidth(ClientWidth));
     m_ui->editEntryButton->setFocus();
     m_ui->passwordEdit->installEventFilter(this);
+    m_ui->locationList->installEventFilter(this);
     for (QPushButton* button : findChildren<QPushButton*>())
         button->installEventFilter(this);
 
@@ -248,6 +249,10 @@ bool VaultWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // A turn of the wheel over the closed list would pick each slot it passes and open the entry editor
+    // at the first empty one; slots are picked with the mouse or the arrow keys.
+    if (watched == m_ui->locationList && event->type() == QEvent::Wheel)
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -171,6 +171,28 @@ private slots:
         }
     }
 
+    // The wheel chooses the user it brings up, as a pick does: here that only readies "Влез" for the user
+    // the list shows, unlike the data window's list, where a pick may open the entry editor.
+    void aWheelOverTheClosedUserListPicksTheUser()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        LoginWindow& login = LoginWindow::instance();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY(!enterButton()->isEnabled());
+
+        turnWheel(userList(), -2);
+
+        QCOMPARE(userList()->currentText(), u"Иван"_s);
+        QVERIFY(enterButton()->isEnabled());
+        typePassword(u"pw"_s);
+        MessageLog log;
+        QTest::mouseClick(enterButton(), Qt::LeftButton);
+        QVERIFY(log.isEmpty());
+        QVERIFY(VaultWindow::isLoaded());
+    }
+
     void showTypingTogglesTheMask()
     {
         TestFolder folder;
