@@ -9,6 +9,7 @@
 #include "storage/Cp1251.h"
 #include "storage/WorkFile.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -18,6 +19,14 @@ namespace {
 
 constexpr int ClientWidth = 332; // 4980 twips
 constexpr int ClientHeight = 239; // 3585 twips
+
+// A message belongs to the window the user is in: a modal window open over the data window (the password
+// change) stays in front, with the message over it.
+QWidget* windowTheUserIsIn(QWidget* dataWindow)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : dataWindow;
+}
 
 } // namespace
 
@@ -109,7 +118,7 @@ bool VaultWindow::readWorkFile()
 bool VaultWindow::saveWorkFile()
 {
     if (!m_vaultRead) {
-        MessageBox::warning(this, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+        MessageBox::warning(windowTheUserIsIn(this), u"Данните не бяха прочетени, затова не се записва нищо."_s);
         return false;
     }
     VaultText vault;
@@ -118,7 +127,7 @@ bool VaultWindow::saveWorkFile()
     QString error;
     if (WorkFile::writeVault(AppContext::folder(), vault, &error))
         return true;
-    MessageBox::warning(this, u"Данните не могат да бъдат записани.\n"_s + error);
+    MessageBox::warning(windowTheUserIsIn(this), u"Данните не могат да бъдат записани.\n"_s + error);
     return false;
 }
 
