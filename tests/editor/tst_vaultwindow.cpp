@@ -393,6 +393,47 @@ private slots:
             QCOMPARE(frame->title(), caption);
     }
 
+    // As a Windows frame draws it, the caption sits on the frame's top line: the line runs through the
+    // caption's middle, within the frame's rectangle.
+    void frameCaptionSitsOnTheFrameLine()
+    {
+        open(sampleVault(u"pw"_s));
+        QGroupBox* frame = entryGroup();
+        const QImage image = frame->grab().toImage();
+        const QColor background = image.pixelColor(frame->width() - 1, 0);
+        const auto differs = [&](int x, int y) {
+            const QColor seen = image.pixelColor(x, y);
+            return qAbs(seen.red() - background.red()) + qAbs(seen.green() - background.green())
+                + qAbs(seen.blue() - background.blue())
+                > 24;
+        };
+        // The caption's ink: the dark pixels above the first control.
+        const int captionWidth = frame->fontMetrics().horizontalAdvance(frame->title());
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = 0; y < locationLabel()->y(); ++y) {
+            for (int x = 0; x < captionWidth + 12; ++x) {
+                if (image.pixelColor(x, y).lightness() < 100) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+            }
+        }
+        QVERIFY(inkTop >= 0);
+        // The top line, to the right of the caption.
+        const int x = (captionWidth + frame->width()) / 2;
+        int line = -1;
+        for (int y = 0; y < frame->height() / 2 && line < 0; ++y) {
+            if (differs(x, y))
+                line = y;
+        }
+        QVERIFY(line > 0);
+        const int middle = (inkTop + inkBottom + 1) / 2;
+        QVERIFY2(qAbs(middle - line) <= 2,
+                 qPrintable(u"caption %1 to %2, line at %3"_s.arg(inkTop).arg(inkBottom).arg(line)));
+        QVERIFY(line < locationLabel()->y());
+    }
+
     void design()
     {
         open(sampleVault(u"pw"_s));
