@@ -54,9 +54,7 @@ bool run(QApplication& app)
     VaultSession::removeLeftoverTemporaries(AppContext::folder());
     offerUnclosedVault();
 
-    auto* termination = new TerminationSignals(&app);
-    QObject::connect(termination, &TerminationSignals::received, &app, [] { endSession(); });
-
+    endSessionOnSignals(app);
     LoginWindow::instance().show();
     messages.end();
     return true;
@@ -91,6 +89,12 @@ void offerUnclosedVault()
     }
     if (!session.wipe(&reason))
         MessageBox::warning(nullptr, u"Работният файл не може да бъде изчистен.\n\n"_s + reason);
+}
+
+void endSessionOnSignals(QApplication& app)
+{
+    auto* termination = new TerminationSignals(&app);
+    QObject::connect(termination, &TerminationSignals::received, &app, [] { endSession(); });
 }
 
 void endSession()

@@ -13,6 +13,9 @@ bool run(QApplication& app);
 // Puts back, after asking, a vault that an earlier run left in the work file.
 void offerUnclosedVault();
 
+// From now on SIGTERM, SIGHUP and SIGINT end the program through endSession().
+void endSessionOnSignals(QApplication& app);
+
 // Closes whatever is open as the program is ended from outside: modal windows first, then the vault
 // through the closing sequence, without asking anything; the program then ends.
 void endSession();

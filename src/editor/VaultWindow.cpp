@@ -19,6 +19,14 @@ namespace {
 constexpr int ClientWidth = 332; // 4980 twips
 constexpr int ClientHeight = 239; // 3585 twips
 
+// A message belongs to the window the user is in: a modal window open over the data window (the password
+// change) stays in front, with the message over it.
+QWidget* windowTheUserIsIn(QWidget* dataWindow)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : dataWindow;
+}
+
 } // namespace
 
 VaultWindow::VaultWindow()
@@ -32,6 +40,9 @@ VaultWindow::VaultWindow()
     setFixedSize(ClientWidth, ClientHeight + menuBar()->heightForWidth(ClientWidth));
     m_ui->editEntryButton->setFocus();
     m_ui->passwordEdit->installEventFilter(this);
+    m_ui->locationList->installEventFilter(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(this);
 
     connect(m_ui->locationList, &QComboBox::activated, this, &VaultWindow::pickSlot);
     connect(m_ui->locationList, &QComboBox::currentIndexChanged, this, [this] {
@@ -102,8 +113,7 @@ VaultText VaultWindow::savedVault() const
 
 bool VaultWindow::saveWorkFile()
 {
-    // The warning belongs to the window the user is in: the password change, when it asked for this.
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    QWidget* parent = windowTheUserIsIn(this);
     if (!m_session) {
         MessageBox::warning(parent, u"Данните не бяха прочетени, затова не се записва нищо."_s);
         return false;
@@ -242,6 +252,19 @@ bool VaultWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // Enter presses the focused button, as in every other window. Qt's own way (autoDefault) would make
+    // the focused button the default one, and this window has none.
+    if (auto* button = qobject_cast<QPushButton*>(watched); button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
+    }
+    // A turn of the wheel over the closed list would pick each slot it passes and open the entry editor
+    // at the first empty one; slots are picked with the mouse or the arrow keys.
+    if (watched == m_ui->locationList && event->type() == QEvent::Wheel)
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +25,16 @@
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
+
+namespace {
+
+bool isNear(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
 
 class TestLogin : public QObject
 {
@@ -109,6 +122,77 @@ private slots:
         userList()->hidePopup();
     }
 
+    // The square of "Показвай какво пиша" fits the box's specified height: down its middle, the bottom
+    // edge is drawn inside the box in the colour of the top edge.
+    void showTypingSquareFitsItsHeight()
+    {
+        TestFolder folder;
+        LoginWindow& login = LoginWindow::instance();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QCheckBox* box = showPasswordCheck();
+        QCOMPARE(box->geometry(), QRect(600 / 15, 960 / 15, 2175 / 15, 195 / 15));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QVERIFY2(box->rect().contains(square),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(square.x()).arg(square.y()).arg(square.width()).arg(square.height())));
+
+        const QImage image = box->grab().toImage();
+        const int x = square.center().x();
+        const QColor edge = image.pixelColor(x, square.top());
+        int bottom = -1;
+        for (int y = square.top() + square.height() / 2; y < image.height(); ++y) {
+            if (isNear(image.pixelColor(x, y), edge, 24))
+                bottom = y;
+        }
+        QCOMPARE(bottom, square.bottom());
+    }
+
+    // The closed list is drawn flat in the light yellow of the password box, whether or not a user shows.
+    void closedUserListIsFlatLightYellow_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("no user") << -1 << false;
+        QTest::newRow("a user") << 1 << false;
+        QTest::newRow("a user, with the focus") << 1 << true;
+    }
+    void closedUserListIsFlatLightYellow()
+    {
+        QFETCH(int, picked);
+        QFETCH(bool, focused);
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        LoginWindow& login = LoginWindow::instance();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        if (picked >= 0)
+            pick(picked);
+        QComboBox* list = userList();
+        if (focused) {
+            QVERIFY(QTest::qWaitForWindowActive(&login));
+            list->setFocus(Qt::TabFocusReason);
+            QVERIFY(list->hasFocus());
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+        const QImage image = list->grab().toImage();
+        // Away from the frame, the text at the left and the arrow at the right.
+        const int right = arrow.left() - 6;
+        const int middle = list->width() / 2;
+        const QList<QPoint> points {{middle, 4},
+                                    {middle, list->height() - 5},
+                                    {right, 4},
+                                    {right, list->height() / 2},
+                                    {right, list->height() - 5}};
+        for (const QPoint point : points) {
+            QVERIFY2(image.pixelColor(point) == QColor(255, 255, 192),
+                     qPrintable(u"%1,%2 is %3"_s.arg(point.x()).arg(point.y()).arg(image.pixelColor(point).name())));
+        }
+    }
+
     void userListAsRead_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -178,6 +262,28 @@ private slots:
             QVERIFY(log.isEmpty());
             QVERIFY(VaultWindow::isLoaded());
         }
+    }
+
+    // The wheel chooses the user it brings up, as a pick does: here that only readies "Влез" for the user
+    // the list shows, unlike the data window's list, where a pick may open the entry editor.
+    void aWheelOverTheClosedUserListPicksTheUser()
+    {
+        TestFolder folder;
+        folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+        LoginWindow& login = LoginWindow::instance();
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY(!enterButton()->isEnabled());
+
+        turnWheel(userList(), -2);
+
+        QCOMPARE(userList()->currentText(), u"Иван"_s);
+        QVERIFY(enterButton()->isEnabled());
+        typePassword(u"pw"_s);
+        MessageLog log;
+        QTest::mouseClick(enterButton(), Qt::LeftButton);
+        QVERIFY(log.isEmpty());
+        QVERIFY(VaultWindow::isLoaded());
     }
 
     void showTypingTogglesTheMask()

@@ -34,7 +34,7 @@ private slots:
         const QByteArray work = folder.workFileBytes();
         QString reason;
         VaultSession s = session(folder);
-        QCOMPARE(s.open(QString(), QString(), nullptr, &reason), VaultSession::Error::VaultUnreadable);
+        QCOMPARE(s.open(QString(), QString(), nullptr, &reason), VaultSession::Error::UnusableName);
         QVERIFY(!reason.isEmpty());
         QCOMPARE(folder.workFileBytes(), work);
     }

@@ -1,8 +1,10 @@
 #include "MasterPasswordDialogDriver.h"
 
 #include "app/Appearance.h"
+#include "app/MessageDialog.h"
 
 #include <QDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace MasterPasswordDialogDriver;
@@ -120,6 +122,38 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         QVERIFY(VaultWindow::instance().matchesMasterPassword(u"new"_s));
         QCOMPARE(folder.workVault().masterPassword, u"new"_s);
+    }
+
+    // The user is in the change window: the warning comes over it, and it stays open for another try.
+    void aFailedWriteIsReportedOverTheChangeWindow()
+    {
+        TestFolder folder;
+        openVault(folder, sampleVault(u"pw"_s));
+        const QString work = folder.folder().workFile();
+        QVERIFY(QFile::rename(work, work + u".kept"_s));
+        QVERIFY(QDir().mkdir(work));
+        QWidget* boxOver = nullptr;
+        QString prompt;
+        bool changeWindowShown = false;
+        changePassword([&](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            whenModal<MessageDialog>([&](MessageDialog* box) {
+                boxOver = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                prompt = box->prompt();
+                changeWindowShown = window->isVisible();
+                box->accept();
+            });
+            QTest::mouseClick(changeButton(window), Qt::LeftButton);
+
+            QCOMPARE(boxOver, window);
+            QVERIFY(changeWindowShown);
+            QVERIFY2(prompt.startsWith(u"Данните не могат да бъдат записани."_s), qPrintable(prompt));
+            QCOMPARE(MasterPasswordDialog::loaded(), window);
+            QVERIFY(window->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), window);
+            QCOMPARE(newPasswordEdit(window)->text(), u"new"_s);
+        });
+        QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
     }
 };
 

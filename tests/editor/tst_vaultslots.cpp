@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,6 +25,29 @@ QList<QByteArray> lines(const QByteArray& text)
 {
     return text.split('\n');
 }
+
+// Turns away every entry editor that opens while it lives, noting the caption of each.
+class EditorGuard
+{
+public:
+    EditorGuard()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* editor = qobject_cast<EntryEditor*>(QApplication::activeModalWidget())) {
+                m_captions.append(editor->windowTitle());
+                editor->reject();
+            }
+        });
+        m_timer.start();
+    }
+
+    const QStringList& captions() const { return m_captions; }
+
+private:
+    QTimer m_timer;
+    QStringList m_captions;
+};
 
 } // namespace
 
@@ -71,6 +95,73 @@ private slots:
         pick(1);
         QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);
         QCOMPARE(userName(), u"user1"_s);
+    }
+
+    // Slot 2 is empty, so a pick of it would open the entry editor.
+    void theWheelOverTheClosedListPicksNothing_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("notches");
+        QTest::newRow("down onto an empty slot") << 1 << -1;
+        QTest::newRow("up onto an empty slot") << 3 << 1;
+        QTest::newRow("down past several slots") << 1 << -5;
+    }
+    void theWheelOverTheClosedListPicksNothing()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, notches);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[1].location.clear();
+        open(vault);
+        pick(selected);
+        const QByteArray before = m_folder->workFileBytes();
+        EditorGuard guard;
+
+        turnWheel(locationList(), notches);
+
+        const QString n = QString::number(selected);
+        QCOMPARE(guard.captions(), QStringList());
+        QCOMPARE(locationList()->currentIndex(), selected - 1);
+        QCOMPARE(slotCaption(), u"Данни: %1 / 20"_s.arg(n));
+        QCOMPARE(userName(), u"user"_s + n);
+        QCOMPARE(m_folder->workFileBytes(), before);
+    }
+
+    // The keys walk the closed list as a pick does: the slot is shown, and an empty one opens the editor.
+    void keysOnTheClosedListPick_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("editorOpens");
+        QTest::newRow("down") << 3 << int(Qt::Key_Down) << 4 << false;
+        QTest::newRow("up onto an empty slot") << 3 << int(Qt::Key_Up) << 2 << true;
+        QTest::newRow("down onto an empty slot") << 1 << int(Qt::Key_Down) << 2 << true;
+        QTest::newRow("end") << 1 << int(Qt::Key_End) << 20 << false;
+    }
+    void keysOnTheClosedListPick()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, key);
+        QFETCH(int, shown);
+        QFETCH(bool, editorOpens);
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[1].location.clear();
+        open(vault);
+        pick(selected);
+        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
+        locationList()->setFocus();
+        QVERIFY(locationList()->hasFocus());
+        EditorGuard guard;
+
+        QTest::keyClick(locationList(), Qt::Key(key));
+
+        const QString caption = u"Данни: %1 / 20"_s.arg(shown);
+        QCOMPARE(guard.captions(), editorOpens ? QStringList {u"Промяна да данни: "_s + caption} : QStringList());
+        QCOMPARE(locationList()->currentIndex(), shown - 1);
+        QCOMPARE(slotCaption(), caption);
+        QCOMPARE(userName(), u"user%1"_s.arg(shown));
+        QVERIFY(!locationList()->view()->isVisible());
     }
 
     // A pick shows the slot anew only when it selects another one; picking the selected slot again keeps

@@ -280,6 +280,86 @@ private slots:
         QCOMPARE(visited, expected);
     }
 
+    // Enter presses the focused button, as Space does; no button becomes the default one on the way.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("browserOpens");
+        QTest::addColumn<bool>("editorOpens");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<bool>("closes");
+        const int enter = Qt::Key_Return;
+        QTest::newRow("Отиди") << u"openLocationButton"_s << enter << u"earlier"_s << 1 << false << false << false;
+        QTest::newRow("Копирай the user name")
+            << u"copyUserNameButton"_s << enter << u"на екрана"_s << 0 << false << false << false;
+        QTest::newRow("Копирай the password")
+            << u"copyPasswordButton"_s << enter << u"pass4"_s << 0 << false << false << false;
+        QTest::newRow("Enter of the keypad on Копирай")
+            << u"copyPasswordButton"_s << int(Qt::Key_Enter) << u"pass4"_s << 0 << false << false << false;
+        QTest::newRow("Добави / Редактирай")
+            << u"editEntryButton"_s << enter << u"earlier"_s << 0 << true << false << false;
+        QTest::newRow("Запиши") << u"saveButton"_s << enter << u"earlier"_s << 0 << false << true << false;
+        QTest::newRow("Затвори") << u"closeButton"_s << enter << QString() << 0 << false << false << true;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, clipboard);
+        QFETCH(int, browserOpens);
+        QFETCH(bool, editorOpens);
+        QFETCH(bool, saves);
+        QFETCH(bool, closes);
+        m_folder->addUser(VaultUser, sampleVault(u"old"_s));
+        VaultText vault = sampleVault(u"pw"_s);
+        vault.slotList[3].location = u"example.com"_s;
+        open(vault);
+        pick(4);
+        // On screen only: a save shows in the work file, and a close leaves it out of the vault file.
+        const Slot shown {u"example.com"_s, u"на екрана"_s, u"pass4"_s};
+        VaultWindow::instance().replaceSelectedEntry(shown);
+        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
+        QPushButton* target = control<QPushButton>(button);
+        QVERIFY(target);
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+        QVERIFY(!target->isDefault());
+        int opens = 0;
+        Browser::setOpener([&](const QUrl& url, QString*) {
+            opens += url.host() == u"example.com"_s;
+            return true;
+        });
+        QGuiApplication::clipboard()->setText(u"earlier"_s);
+        QString editorCaption;
+        if (editorOpens) {
+            whenModal<EntryEditor>([&](EntryEditor* editor) {
+                editorCaption = editor->windowTitle();
+                editor->reject();
+            });
+        }
+        MessageLog log;
+
+        QTest::keyClick(target, Qt::Key(key));
+
+        QVERIFY(log.isEmpty());
+        QCOMPARE(opens, browserOpens);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        QCOMPARE(editorCaption, editorOpens ? u"Промяна да данни: Данни: 4 / 20"_s : QString());
+        VaultText saved = vault;
+        if (saves)
+            saved.slotList[3] = shown;
+        QCOMPARE(m_folder->workVault(), saved);
+        QCOMPARE(VaultWindow::isLoaded(), !closes);
+        if (closes) {
+            QCOMPARE(m_folder->decodeVaultFile(VaultUser), vault);
+            return;
+        }
+        for (const QPushButton* each : VaultWindow::instance().findChildren<QPushButton*>())
+            QVERIFY2(!each->isDefault(), qPrintable(each->objectName()));
+    }
+
     void layout_data()
     {
         QTest::addColumn<QString>("name");
@@ -318,6 +398,47 @@ private slots:
             QCOMPARE(button->text(), caption);
         else if (auto* frame = qobject_cast<QGroupBox*>(widget))
             QCOMPARE(frame->title(), caption);
+    }
+
+    // As a Windows frame draws it, the caption sits on the frame's top line: the line runs through the
+    // caption's middle, within the frame's rectangle.
+    void frameCaptionSitsOnTheFrameLine()
+    {
+        open(sampleVault(u"pw"_s));
+        QGroupBox* frame = entryGroup();
+        const QImage image = frame->grab().toImage();
+        const QColor background = image.pixelColor(frame->width() - 1, 0);
+        const auto differs = [&](int x, int y) {
+            const QColor seen = image.pixelColor(x, y);
+            return qAbs(seen.red() - background.red()) + qAbs(seen.green() - background.green())
+                + qAbs(seen.blue() - background.blue())
+                > 24;
+        };
+        // The caption's ink: the dark pixels above the first control.
+        const int captionWidth = frame->fontMetrics().horizontalAdvance(frame->title());
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = 0; y < locationLabel()->y(); ++y) {
+            for (int x = 0; x < captionWidth + 12; ++x) {
+                if (image.pixelColor(x, y).lightness() < 100) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+            }
+        }
+        QVERIFY(inkTop >= 0);
+        // The top line, to the right of the caption.
+        const int x = (captionWidth + frame->width()) / 2;
+        int line = -1;
+        for (int y = 0; y < frame->height() / 2 && line < 0; ++y) {
+            if (differs(x, y))
+                line = y;
+        }
+        QVERIFY(line > 0);
+        const int middle = (inkTop + inkBottom + 1) / 2;
+        QVERIFY2(qAbs(middle - line) <= 2,
+                 qPrintable(u"caption %1 to %2, line at %3"_s.arg(inkTop).arg(inkBottom).arg(line)));
+        QVERIFY(line < locationLabel()->y());
     }
 
     void design()

@@ -2,7 +2,8 @@
 
 #include "app/WindowRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWheelEvent>
 
 MessageLog::MessageLog()
 {
@@ -30,4 +31,21 @@ void discardWindows()
 {
     WindowRegistry::instance().discardAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void turnWheel(QWidget* widget, int notches)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent event(
+            centre,
+            widget->mapToGlobal(centre),
+            QPoint(),
+            QPoint(0, notches > 0 ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep),
+            Qt::NoButton,
+            Qt::NoModifier,
+            Qt::NoScrollPhase,
+            false);
+        QApplication::sendEvent(widget, &event);
+    }
 }

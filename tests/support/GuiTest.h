@@ -50,3 +50,7 @@ void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
 
 // Unloads whatever windows a test left behind, running no handler.
 void discardWindows();
+
+// Turns the mouse wheel over the middle of the widget: positive notches away from the user (up), negative
+// towards the user (down), as a mouse delivers them.
+void turnWheel(QWidget* widget, int notches);
