@@ -1,3 +1,4 @@
+#include "../editor/EntryEditorDriver.h"
 #include "../editor/VaultWindowDriver.h"
 #include "GuiTest.h"
 #include "LoginDriver.h"
@@ -119,6 +120,48 @@ private slots:
         QCOMPARE(WindowRegistry::instance().count(), 0);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(shows.count, 0);
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+    }
+
+    // A login and a close with nothing changed leave the vault file as it was, byte for byte, however
+    // often, whatever the master password and however the window is closed.
+    void unchangedVaultStaysTheSameOverSessions_data()
+    {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<Way>("way");
+        const QList<std::pair<const char*, QString>> masters {
+            {"empty", QString()}, {"plain", u"Tajna123"_s}, {"with я", u"моя"_s}, {"with a quote", u"a\"b"_s}};
+        const QList<std::pair<const char*, Way>> ways {
+            {"button", Way::Button}, {"menu", Way::Menu}, {"close box", Way::CloseBox}};
+        for (const auto& [masterName, master] : masters) {
+            for (const auto& [wayName, way] : ways)
+                QTest::addRow("%s, %s", masterName, wayName) << master << way;
+        }
+    }
+    void unchangedVaultStaysTheSameOverSessions()
+    {
+        QFETCH(QString, master);
+        QFETCH(Way, way);
+        TestFolder folder;
+        VaultText vault;
+        vault.masterPassword = master;
+        folder.addUser(User, vault);
+        const QByteArray before = folder.readFile(folder.folder().vaultFile(User));
+        MessageLog log;
+        for (int session = 1; session <= 3; ++session) {
+            // The template's empty first slot opens the entry editor at every login.
+            whenModal<EntryEditor>([](EntryEditor* editor) {
+                QTest::mouseClick(EntryEditorDriver::cancelButton(editor), Qt::LeftButton);
+            });
+            logIn(User, master);
+            QVERIFY(VaultWindow::isLoaded());
+            closeDataWindow(way);
+            QVERIFY(!VaultWindow::isLoaded());
+            LoginWindow::instance().finishClosingNow();
+            QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), before);
+            QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
     }
 

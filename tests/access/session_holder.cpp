@@ -1,0 +1,53 @@
+// A running program with a vault open, for tests that end it from outside. Takes the application folder,
+// a user name and the master password; logs in through the login window as a user does, saves a new entry
+// into slot 20 through the data window and prints "saved". With "--editor" it then leaves the entry editor
+// open over the data window. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
+#include "LoginDriver.h"
+
+#include "access/LoginWindow.h"
+#include "access/ProgramStart.h"
+#include "app/AppContext.h"
+#include "app/Appearance.h"
+#include "app/WindowRegistry.h"
+#include "editor/VaultWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&WindowRegistry::instance(),
+                     &WindowRegistry::lastWindowUnloaded,
+                     &app,
+                     &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    Appearance::apply();
+    AppContext::set(AppFolder(QString::fromLocal8Bit(argv[1])), Settings {});
+    ProgramStart::endSessionOnSignals(app);
+    const bool leaveEditorOpen = argc > 4 && qstrcmp(argv[4], "--editor") == 0;
+
+    LoginDriver::logIn(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    VaultWindow* vault = VaultWindow::loaded();
+    if (!vault)
+        return 3;
+    QTest::keyClick(vault->findChild<QComboBox*>(u"locationList"_s), Qt::Key_End);
+    vault->replaceSelectedEntry({u"saved.example"_s, u"записан"_s, u"запазена"_s});
+    vault->findChild<QPushButton*>(u"saveButton"_s)->click();
+    QTimer::singleShot(0, [leaveEditorOpen, vault] {
+        std::puts("saved");
+        std::fflush(stdout);
+        if (leaveEditorOpen)
+            vault->findChild<QPushButton*>(u"editEntryButton"_s)->click();
+    });
+    return QApplication::exec();
+}
