@@ -213,6 +213,7 @@ void LoginWindow::enter()
     }
 
     VaultWindow::instance().openVault(std::move(session), vault, &LoginWindow::closeVault);
+    vault.wipe();
     unload();
 }
 

@@ -62,7 +62,15 @@ VaultWindow::VaultWindow()
     connect(m_ui->closeAction, &QAction::triggered, this, [this] { unload(); });
 }
 
-VaultWindow::~VaultWindow() = default;
+VaultWindow::~VaultWindow()
+{
+    // The copy becomes the only holder of the vault's texts once the window lets go of them, and can
+    // then overwrite them.
+    VaultText held = savedVault();
+    m_masterPassword.clear();
+    m_slots = {};
+    held.wipe();
+}
 
 void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBack putBack)
 {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,8 +114,13 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
         return Error::VaultDamaged;
 
     // Stored text is in composed form; so is what is compared with it.
-    if (parsed.masterPassword != typedPassword.normalized(QString::NormalizationForm_C))
+    QString typed = typedPassword.normalized(QString::NormalizationForm_C);
+    const bool matches = parsed.masterPassword == typed;
+    MemoryWipe::release(typed);
+    if (!matches) {
+        parsed.wipe();
         return Error::WrongPassword;
+    }
 
     // The record goes first: a work file holding a vault must never lack one.
     FieldWriter record;
@@ -128,10 +134,13 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
     if (!written) {
         QFile::remove(ownerRecordPath(m_folder));
         m_userName.clear();
+        parsed.wipe();
         return Error::WorkFileUnwritable;
     }
     if (vault)
         *vault = std::move(parsed);
+    else
+        parsed.wipe();
     return Error::None;
 }
 
@@ -159,6 +168,7 @@ VaultSession::Error VaultSession::close(QString* reason)
     VaultText vault;
     const bool whole = parseWhole(content, m_offset, &vault);
     MemoryWipe::release(content);
+    const auto wipeVault = qScopeGuard([&vault] { vault.wipe(); });
     if (!whole) {
         setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
         return Error::WorkFileDamaged;
@@ -246,6 +256,7 @@ bool VaultSession::workFileHoldsVault(const AppFolder& folder, int offset)
     VaultText vault;
     const bool whole = parseWhole(content, offset, &vault);
     MemoryWipe::release(content);
+    vault.wipe();
     return whole;
 }
 

@@ -1,5 +1,6 @@
 #include "VaultText.h"
 
+#include "MemoryWipe.h"
 #include "TextFile.h"
 
 using namespace Qt::StringLiterals;
@@ -38,4 +39,14 @@ QByteArray VaultText::serialize() const
         writer.writeField(slot.password);
     }
     return writer.data();
+}
+
+void VaultText::wipe()
+{
+    MemoryWipe::release(masterPassword);
+    for (Slot& slot : slotList) {
+        MemoryWipe::release(slot.location);
+        MemoryWipe::release(slot.userName);
+        MemoryWipe::release(slot.password);
+    }
 }

@@ -30,4 +30,8 @@ struct VaultText
     // is not looked at.
     static bool parse(const QByteArray& text, VaultText* vault, QString* error);
     QByteArray serialize() const;
+
+    // Overwrites every text this vault alone holds and empties it, so that its secrets do not stay behind
+    // in freed memory.
+    void wipe();
 };
