@@ -3,6 +3,7 @@
 // template-sized vault, a full one, a one-name user list, the marker) and large ones. Each file is
 // afterwards as it was, byte for byte, or wholly new, and the user is told why in Bulgarian.
 #include "SaveTarget.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,38 +24,6 @@ Q_DECLARE_METATYPE(SaveTarget::Kind)
 Q_DECLARE_METATYPE(SaveTarget::Size)
 
 namespace {
-
-// A small tmpfs of the test's own, so that "disk full" is a real ENOSPC. Needs mount rights (root).
-class SmallDisk
-{
-public:
-    SmallDisk(const QString& path, const char* size)
-        : m_path(QFile::encodeName(path))
-    {
-        const QByteArray options = "size="_ba + size + ",mode=0700";
-        if (::mount("ravlen-test", m_path.constData(), "tmpfs", 0, options.constData()) == 0)
-            m_mounted = true;
-        else
-            m_why = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_path.constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return m_mounted; }
-    bool setReadOnly(bool readOnly)
-    {
-        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-        return ::mount("ravlen-test", m_path.constData(), "tmpfs", flags, nullptr) == 0;
-    }
-    const QString& why() const { return m_why; }
-
-private:
-    QByteArray m_path;
-    bool m_mounted = false;
-    QString m_why;
-};
 
 // Writes beyond the limit fail with EFBIG for every user, root included.
 class FileSizeLimit
@@ -78,20 +47,6 @@ private:
     rlimit m_saved {};
     void (*m_handler)(int) = nullptr;
 };
-
-void fillDiskLeaving(const QString& folder, qsizetype room)
-{
-    struct statvfs fs
-    {
-    };
-    QCOMPARE(::statvfs(QFile::encodeName(folder).constData(), &fs), 0);
-    const qsizetype free = qsizetype(fs.f_bavail) * qsizetype(fs.f_frsize);
-    QVERIFY2(free > room, "the small disk is too small for the test");
-    QFile ballast(folder + u"/ballast"_s);
-    QVERIFY(ballast.open(QIODevice::WriteOnly));
-    QCOMPARE(ballast.write(QByteArray(free - room, 'b')), free - room);
-    QVERIFY(ballast.flush());
-}
 
 // The user is told the reason in Bulgarian, with the file named; the system's English text is not
 // what the message rests on.

@@ -1,0 +1,116 @@
+// The road of one vault on a disk that fills up while the vault is open: "Запиши" and the close fail
+// with a Bulgarian reason, every file keeps what it held, the data window stays open and the work file
+// is not wiped; once there is room again the close puts the saved vault back.
+#include "../access/LoginDriver.h"
+#include "../editor/EntryEditorDriver.h"
+#include "../editor/VaultWindowDriver.h"
+#include "GuiTest.h"
+#include "SmallDisk.h"
+#include "TestFolder.h"
+
+#include "access/LoginWindow.h"
+#include "app/Appearance.h"
+#include "editor/VaultWindow.h"
+#include "storage/Settings.h"
+#include "storage/VaultCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString User = u"Иван"_s;
+
+VaultText fullVault()
+{
+    VaultText vault;
+    vault.masterPassword = u"главна парола"_s;
+    for (int s = 0; s < VaultText::SlotCount; ++s)
+        vault.slotList[s] = {u"https://www.example-%1.com/login?next=/account"_s.arg(s + 1),
+                             u"потребител.%1@example.com"_s.arg(s + 1),
+                             u"Pa55-dума-%1-дълга-и-сложна"_s.arg(s + 1)};
+    return vault;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(VaultText)
+
+class TestFullDiskClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Appearance::apply(); }
+    void cleanup() { discardWindows(); }
+
+    void fullDiskLosesNothing_data()
+    {
+        QTest::addColumn<VaultText>("vault");
+        QTest::newRow("template-sized vault") << VaultText();
+        QTest::newRow("full vault") << fullVault();
+    }
+    void fullDiskLosesNothing()
+    {
+        QFETCH(VaultText, vault);
+        TestFolder folder;
+        SmallDisk disk(folder.path(), "2m");
+        if (!disk.isMounted())
+            QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
+        QVERIFY(QDir(folder.path()).mkdir(u"Users"_s));
+        folder.addUser(User, vault);
+        const QString vaultPath = folder.folder().vaultFile(User);
+        MessageLog log;
+
+        // The template's empty first slot opens the entry editor at the login.
+        if (vault.slotList[0].location.isEmpty()) {
+            whenModal<EntryEditor>([](EntryEditor* editor) {
+                QTest::mouseClick(EntryEditorDriver::cancelButton(editor), Qt::LeftButton);
+            });
+        }
+        LoginDriver::logIn(User, vault.masterPassword);
+        QVERIFY(VaultWindow::isLoaded());
+        const Slot entry {u"saved.example"_s, u"аз"_s, u"записана"_s};
+        VaultWindow::instance().replaceSelectedEntry(entry);
+        VaultWindowDriver::press(VaultWindowDriver::saveButton());
+        QVERIFY(log.isEmpty());
+        VaultText saved = vault;
+        saved.slotList[0] = entry;
+        const QByteArray vaultBefore = folder.readFile(vaultPath);
+        const QByteArray work = folder.workFileBytes();
+        QCOMPARE(work, saved.serialize());
+
+        fillDiskLeaving(folder.path(), 0);
+        VaultWindow::instance().replaceSelectedEntry({u"unsaved"_s, u"unsaved"_s, u"unsaved"_s});
+        VaultWindowDriver::press(VaultWindowDriver::saveButton());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
+        QCOMPARE(folder.workFileBytes(), work);
+
+        // The first save's vault goes back at the close, not the refused one; the disk is still full.
+        VaultWindow::instance().replaceSelectedEntry(entry);
+        VaultWindowDriver::press(VaultWindowDriver::saveButton());
+        log.clear();
+        VaultWindowDriver::press(VaultWindowDriver::closeButton());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(VaultWindow::instance().isVisible());
+        QCOMPARE(folder.readFile(vaultPath), vaultBefore);
+        QCOMPARE(folder.workFileBytes(), work);
+
+        QVERIFY(QFile::remove(folder.path() + u"/ballast"_s));
+        VaultWindowDriver::press(VaultWindowDriver::closeButton());
+        QVERIFY(!VaultWindow::isLoaded());
+        QCOMPARE(folder.decodeVaultFile(User), saved);
+        LoginWindow::instance().finishClosingNow();
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestFullDiskClose)
+#include "tst_fulldiskclose.moc"
