@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 install(TARGETS ravlen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${RAVLEN_APP_DIR}/MatricaZaFiles.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlen)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ravlen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 22 24 32 48 64 128 256)
+foreach(size IN LISTS RAVLEN_ICON_SIZES)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/ravlen-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ravlen.png)

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const UserList list = UserList::parse(content);
     // Every field takes at least one byte of the file.
     FUZZ_CHECK(list.names.size() <= std::max<qsizetype>(UserList::MaxEntries, content.size()));
-    (void)list.countValue();
     // A short file may repeat one long name up to the cap; writing that out only costs time here.
     qsizetype written = 0;
     for (const QString& name : list.names)

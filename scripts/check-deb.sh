@@ -53,7 +53,9 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/ravlen.svg
     usr/share/ravlen/MatricaZaFiles.dat
 )
-sizes=(16 22 24 32 48 64 128 256)
+# The icon sizes are the build's list, RAVLEN_ICON_SIZES in the top CMakeLists.txt.
+read -ra sizes < <(sed -n 's/^set(RAVLEN_ICON_SIZES \(.*\))$/\1/p' "$root/CMakeLists.txt") || true
+[ ${#sizes[@]} -gt 0 ] || fail "no RAVLEN_ICON_SIZES in CMakeLists.txt"
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ravlen.png")
 done

@@ -41,11 +41,16 @@ QString sharperDrawing(const QString& path)
 
 namespace AppIcon {
 
+QList<int> sizes()
+{
+    return {RAVLEN_ICON_SIZES};
+}
+
 QIcon icon()
 {
     // Every size is read now: the window system is handed all of them with the first window.
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (const int size : sizes())
         icon.addPixmap(readPng(u":/icons/ravlen-%1.png"_s.arg(size)));
     return icon;
 }

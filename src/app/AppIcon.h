@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QIcon;
 class QPixmap;
 class QSize;
@@ -9,6 +11,8 @@ class QString;
 // (":/images/user.png" beside the user list, ":/images/key.png" beside the password box).
 namespace AppIcon {
 
+// The sizes the icon is drawn in, smallest first; the build's one list of them.
+QList<int> sizes();
 QIcon icon();
 // An icon that shows nothing, for a window that must not carry the program's icon: a window left
 // without an icon of its own would show the application's.

@@ -63,11 +63,6 @@ TerminationSignals::~TerminationSignals()
     ::close(m_readFd);
 }
 
-QList<int> TerminationSignals::handled()
-{
-    return {std::begin(Handled), std::end(Handled)};
-}
-
 void TerminationSignals::readPending()
 {
     unsigned char numbers[64];

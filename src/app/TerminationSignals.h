@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 
 #include <csignal>
@@ -21,7 +20,6 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-    static QList<int> handled(); // SIGTERM, SIGHUP, SIGINT
     // False when the signals could not be taken over (another object has them, or the system refused).
     bool isActive() const { return m_notifier != nullptr; }
 

@@ -43,24 +43,14 @@ QString AppFolder::usersFolder() const
     return m_root + u"/Users"_s;
 }
 
-QString AppFolder::relativeUserFolder(const QString& userName)
-{
-    return u"/Users/"_s + userName;
-}
-
-QString AppFolder::relativeVaultFile(const QString& userName)
-{
-    return relativeUserFolder(userName) + u'/' + userName + u".Dat"_s;
-}
-
 QString AppFolder::userFolder(const QString& userName) const
 {
-    return m_root + relativeUserFolder(userName);
+    return usersFolder() + u'/' + userName;
 }
 
 QString AppFolder::vaultFile(const QString& userName) const
 {
-    return m_root + relativeVaultFile(userName);
+    return userFolder(userName) + u'/' + userName + u".Dat"_s;
 }
 
 bool AppFolder::checkInside(const QString& path, QString* error) const

@@ -10,17 +10,12 @@ public:
     explicit AppFolder(QString root = {});
 
     const QString& root() const { return m_root; }
-    bool isNull() const { return m_root.isEmpty(); }
 
     QString workFile() const; // <root>/Data1.dat
     QString userListFile() const; // <root>/Ravlen.dat
     QString templateVault() const; // <root>/MatricaZaFiles.dat
     QString settingsFile() const; // <root>/Ravlen.ini
     QString usersFolder() const; // <root>/Users
-
-    // The pieces below the root, as the new-user window shows and keeps them.
-    static QString relativeUserFolder(const QString& userName); // /Users/<name>
-    static QString relativeVaultFile(const QString& userName); // /Users/<name>/<name>.Dat
 
     QString userFolder(const QString& userName) const; // <root>/Users/<name>
     QString vaultFile(const QString& userName) const; // <root>/Users/<name>/<name>.Dat

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -80,16 +79,6 @@ bool UserList::read(const QString& path, UserList* list, QString* error)
         return false;
     *list = parse(content, true);
     return true;
-}
-
-int UserList::countValue() const
-{
-    const std::optional<double> value = countNumber(count);
-    if (!value)
-        return 0;
-    constexpr double low = std::numeric_limits<int>::min();
-    constexpr double high = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(*value, low, high));
 }
 
 UserList UserList::withUser(const QString& name) const

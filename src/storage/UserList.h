@@ -26,9 +26,6 @@ struct UserList
     // and *list left as it was. Nothing may then be written over the file.
     static bool read(const QString& path, UserList* list, QString* error);
 
-    // The count as a number reads it: leading and trailing spaces allowed, anything else gives 0.
-    int countValue() const;
-
     // The list to write when a user is added: the listed entries, then the unlisted names, then the
     // new name, under a count that makes the next reading list every one of them. For a list whose
     // count matched its entries this is the old count plus one, as it always was.

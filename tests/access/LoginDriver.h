@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GuiTest.h"
+
 #include "access/LoginWindow.h"
 
 #include <QCheckBox>
@@ -58,6 +60,12 @@ inline QLabel* keyPicture()
     return control<QLabel>("keyPicture");
 }
 
+// The controls in the order Tab visits them.
+inline QList<QWidget*> tabOrder()
+{
+    return {userList(), passwordEdit(), showPasswordCheck(), enterButton(), newUserButton(), closeButton()};
+}
+
 inline QStringList entries()
 {
     QStringList items;
@@ -79,13 +87,6 @@ inline void pick(int index)
 inline void pick(const QString& name)
 {
     pick(userList()->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
-// Types any text, Cyrillic included, one key press per character.
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 inline void typePassword(const QString& password)

@@ -39,6 +39,12 @@ inline QPushButton* cancelButton(QWidget* window)
     return window->findChild<QPushButton*>(QStringLiteral("cancelButton"));
 }
 
+// The controls in the order Tab visits them.
+inline QList<QWidget*> tabOrder(QWidget* window)
+{
+    return {nameEdit(window), okButton(window), cancelButton(window)};
+}
+
 // Presses "Нов" in the login window and lets fn work the new-user dialog.
 inline void newUser(std::function<void(NewUserDialog*)> fn)
 {

@@ -36,7 +36,7 @@ bool isNear(const QColor& a, const QColor& b, int tolerance)
 
 } // namespace
 
-class TestLogin : public QObject
+class TestLoginWindow : public QObject
 {
     Q_OBJECT
 
@@ -455,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogin)
+QTEST_MAIN(TestLoginWindow)
 #include "tst_login.moc"

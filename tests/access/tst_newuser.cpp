@@ -20,7 +20,7 @@ void writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
-class TestNewUser : public QObject
+class TestNewUserDialog : public QObject
 {
     Q_OBJECT
 
@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNewUser)
+QTEST_MAIN(TestNewUserDialog)
 #include "tst_newuser.moc"

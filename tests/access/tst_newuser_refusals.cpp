@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 using namespace LoginDriver;
 using namespace NewUserDialogDriver;
 
-class TestNewUserRefusals : public QObject
+class TestNewUserDialogRefusals : public QObject
 {
     Q_OBJECT
 
@@ -130,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNewUserRefusals)
+QTEST_MAIN(TestNewUserDialogRefusals)
 #include "tst_newuser_refusals.moc"

@@ -1,3 +1,9 @@
+#include "../access/LoginDriver.h"
+#include "../access/NewUserDialogDriver.h"
+#include "../editor/EntryEditorDriver.h"
+#include "../editor/MasterPasswordDialogDriver.h"
+#include "../editor/PasswordRevealDriver.h"
+#include "../editor/VaultWindowDriver.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
@@ -42,14 +48,13 @@ QString labelledBy(QWidget* widget)
 }
 
 // The controls that the focus visits, from the one that has it, for one press of Tab per control and one more.
-QStringList walkTabOrder(QWidget* window, int controls)
+QList<QWidget*> walkTabOrder(QWidget* window, qsizetype controls)
 {
-    QStringList visited {window->focusWidget() ? window->focusWidget()->objectName() : u"<none>"_s};
-    for (int i = 0; i < controls; ++i) {
+    QList<QWidget*> visited {window->focusWidget()};
+    for (qsizetype i = 0; i < controls; ++i) {
         QWidget* focus = window->focusWidget();
         QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
-        focus = window->focusWidget();
-        visited.append(focus ? focus->objectName() : u"<none>"_s);
+        visited.append(window->focusWidget());
     }
     return visited;
 }
@@ -116,42 +121,14 @@ private slots:
     void tabOrder_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QStringList>("order");
-        QTest::newRow("LoginWindow") << u"LoginWindow"_s
-                                     << QStringList {u"userList"_s,
-                                                     u"passwordEdit"_s,
-                                                     u"showPasswordCheck"_s,
-                                                     u"enterButton"_s,
-                                                     u"newUserButton"_s,
-                                                     u"closeButton"_s};
-        QTest::newRow("NewUserDialog") << u"NewUserDialog"_s
-                                       << QStringList {u"nameEdit"_s, u"okButton"_s, u"cancelButton"_s};
-        QTest::newRow("VaultWindow") << u"VaultWindow"_s
-                                     << QStringList {u"editEntryButton"_s,
-                                                     u"saveButton"_s,
-                                                     u"closeButton"_s,
-                                                     u"copyPasswordButton"_s,
-                                                     u"copyUserNameButton"_s,
-                                                     u"openLocationButton"_s,
-                                                     u"locationList"_s,
-                                                     u"userNameEdit"_s,
-                                                     u"passwordEdit"_s};
-        QTest::newRow("EntryEditor") << u"EntryEditor"_s
-                                     << QStringList {u"locationEdit"_s,
-                                                     u"userNameEdit"_s,
-                                                     u"passwordEdit"_s,
-                                                     u"repeatEdit"_s,
-                                                     u"hidePasswordCheck"_s,
-                                                     u"okButton"_s,
-                                                     u"cancelButton"_s};
-        QTest::newRow("MasterPasswordDialog") << u"MasterPasswordDialog"_s
-                                              << QStringList {u"currentPasswordEdit"_s,
-                                                              u"newPasswordEdit"_s,
-                                                              u"repeatPasswordEdit"_s,
-                                                              u"showPasswordCheck"_s,
-                                                              u"changeButton"_s,
-                                                              u"cancelButton"_s};
-        QTest::newRow("PasswordReveal") << u"PasswordReveal"_s << QStringList {u"masterPasswordEdit"_s, u"okButton"_s};
+        QTest::addColumn<TabOrderOf>("order");
+        QTest::newRow("LoginWindow") << u"LoginWindow"_s << tabOrderOf(LoginDriver::tabOrder);
+        QTest::newRow("NewUserDialog") << u"NewUserDialog"_s << tabOrderOf(NewUserDialogDriver::tabOrder);
+        QTest::newRow("VaultWindow") << u"VaultWindow"_s << tabOrderOf(VaultWindowDriver::tabOrder);
+        QTest::newRow("EntryEditor") << u"EntryEditor"_s << tabOrderOf(EntryEditorDriver::tabOrder);
+        QTest::newRow("MasterPasswordDialog")
+            << u"MasterPasswordDialog"_s << tabOrderOf(MasterPasswordDialogDriver::tabOrder);
+        QTest::newRow("PasswordReveal") << u"PasswordReveal"_s << tabOrderOf(PasswordRevealDriver::tabOrder);
     }
 
     // Tab visits every control in the window's order and comes back to the first; each one it visits
@@ -159,8 +136,9 @@ private slots:
     void tabOrder()
     {
         QFETCH(QString, window);
-        QFETCH(QStringList, order);
-        QStringList visited;
+        QFETCH(TabOrderOf, order);
+        QList<QWidget*> expected;
+        QList<QWidget*> visited;
         QStringList unnamed;
         QVERIFY(withWindow(window, [&](QWidget* w) {
             // The buttons that start disabled are enabled the way a user enables them, keeping the focus.
@@ -168,57 +146,95 @@ private slots:
                 QTest::keyClick(w->focusWidget(), Qt::Key_Down);
             if (window == u"NewUserDialog"_s)
                 QTest::keyClick(w->focusWidget(), Qt::Key_A);
-            visited = walkTabOrder(w, int(order.size()));
-            for (const QString& name : std::as_const(order)) {
-                if (accessibleText(w->findChild<QWidget*>(name), QAccessible::Name).isEmpty())
-                    unnamed.append(name);
+            expected = order(w);
+            visited = walkTabOrder(w, expected.size());
+            for (QWidget* control : std::as_const(expected)) {
+                if (accessibleText(control, QAccessible::Name).isEmpty())
+                    unnamed.append(objectNames({control}));
             }
         }));
-        QCOMPARE(visited, order + QStringList {order.first()});
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(objectNames(visited), objectNames(expected + QList {expected.first()}));
         QCOMPARE(unnamed, QStringList());
     }
 
     void names_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<ControlOf>("control");
         QTest::addColumn<QString>("name");
-        const auto row = [](const QString& window, const QString& control, const QString& name) {
-            QTest::addRow("%s %s", qPrintable(window), qPrintable(control)) << window << control << name;
+        const auto row = [](const QString& window, const char* what, const ControlOf& control, const QString& name) {
+            QTest::addRow("%s %s", qPrintable(window), what) << window << control << name;
         };
-        row(u"LoginWindow"_s, u"userList"_s, u"Потребител"_s);
-        row(u"LoginWindow"_s, u"passwordEdit"_s, u"Парола"_s);
-        row(u"LoginWindow"_s, u"showPasswordCheck"_s, u"Показвай какво пиша"_s);
-        row(u"LoginWindow"_s, u"enterButton"_s, u"Влез"_s);
-        row(u"LoginWindow"_s, u"newUserButton"_s, u"Нов"_s);
-        row(u"LoginWindow"_s, u"closeButton"_s, u"Затвори"_s);
-        row(u"NewUserDialog"_s, u"nameEdit"_s, u"Потребителско име :"_s);
-        row(u"NewUserDialog"_s, u"okButton"_s, u"OK"_s);
-        row(u"NewUserDialog"_s, u"cancelButton"_s, u"Отказ"_s);
-        row(u"VaultWindow"_s, u"locationList"_s, u"Местоположение на акаунта /линк/ :"_s);
-        row(u"VaultWindow"_s, u"userNameEdit"_s, u"Потребителско име :"_s);
-        row(u"VaultWindow"_s, u"passwordEdit"_s, u"Парола :"_s);
-        row(u"VaultWindow"_s, u"openLocationButton"_s, u"Отиди"_s);
-        row(u"VaultWindow"_s, u"copyUserNameButton"_s, u"Копирай"_s);
-        row(u"VaultWindow"_s, u"copyPasswordButton"_s, u"Копирай"_s);
-        row(u"VaultWindow"_s, u"editEntryButton"_s, u"Добави / Редактирай"_s);
-        row(u"VaultWindow"_s, u"saveButton"_s, u"Запиши"_s);
-        row(u"VaultWindow"_s, u"closeButton"_s, u"Затвори"_s);
-        row(u"EntryEditor"_s, u"locationEdit"_s, u"Местоположение на акаунта /линк/ :"_s);
-        row(u"EntryEditor"_s, u"userNameEdit"_s, u"Потребителско име :"_s);
-        row(u"EntryEditor"_s, u"passwordEdit"_s, u"Парола :"_s);
-        row(u"EntryEditor"_s, u"repeatEdit"_s, u"Повтори паролата :"_s);
-        row(u"EntryEditor"_s, u"hidePasswordCheck"_s, u"Скрий паролата"_s);
-        row(u"EntryEditor"_s, u"okButton"_s, u"Ok"_s);
-        row(u"EntryEditor"_s, u"cancelButton"_s, u"Отказ"_s);
-        row(u"MasterPasswordDialog"_s, u"currentPasswordEdit"_s, u"Въведи текуща парола :"_s);
-        row(u"MasterPasswordDialog"_s, u"newPasswordEdit"_s, u"Нова парола :"_s);
-        row(u"MasterPasswordDialog"_s, u"repeatPasswordEdit"_s, u"Повтори новата парола :"_s);
-        row(u"MasterPasswordDialog"_s, u"showPasswordCheck"_s, u"Показвай какво пиша"_s);
-        row(u"MasterPasswordDialog"_s, u"changeButton"_s, u"Промени"_s);
-        row(u"MasterPasswordDialog"_s, u"cancelButton"_s, u"Отказ"_s);
-        row(u"PasswordReveal"_s, u"masterPasswordEdit"_s, u"Текуща парола"_s);
-        row(u"PasswordReveal"_s, u"okButton"_s, u"Ok"_s);
+        row(u"LoginWindow"_s, "user list", controlOf(LoginDriver::userList), u"Потребител"_s);
+        row(u"LoginWindow"_s, "password edit", controlOf(LoginDriver::passwordEdit), u"Парола"_s);
+        row(u"LoginWindow"_s,
+            "show password check",
+            controlOf(LoginDriver::showPasswordCheck),
+            u"Показвай какво пиша"_s);
+        row(u"LoginWindow"_s, "enter button", controlOf(LoginDriver::enterButton), u"Влез"_s);
+        row(u"LoginWindow"_s, "new user button", controlOf(LoginDriver::newUserButton), u"Нов"_s);
+        row(u"LoginWindow"_s, "close button", controlOf(LoginDriver::closeButton), u"Затвори"_s);
+        row(u"NewUserDialog"_s, "name edit", controlOf(NewUserDialogDriver::nameEdit), u"Потребителско име :"_s);
+        row(u"NewUserDialog"_s, "ok button", controlOf(NewUserDialogDriver::okButton), u"OK"_s);
+        row(u"NewUserDialog"_s, "cancel button", controlOf(NewUserDialogDriver::cancelButton), u"Отказ"_s);
+        row(u"VaultWindow"_s,
+            "location list",
+            controlOf(VaultWindowDriver::locationList),
+            u"Местоположение на акаунта /линк/ :"_s);
+        row(u"VaultWindow"_s, "user name edit", controlOf(VaultWindowDriver::userNameEdit), u"Потребителско име :"_s);
+        row(u"VaultWindow"_s, "password edit", controlOf(VaultWindowDriver::passwordEdit), u"Парола :"_s);
+        row(u"VaultWindow"_s, "open location button", controlOf(VaultWindowDriver::openLocationButton), u"Отиди"_s);
+        row(u"VaultWindow"_s, "copy user name button", controlOf(VaultWindowDriver::copyUserNameButton), u"Копирай"_s);
+        row(u"VaultWindow"_s, "copy password button", controlOf(VaultWindowDriver::copyPasswordButton), u"Копирай"_s);
+        row(u"VaultWindow"_s,
+            "edit entry button",
+            controlOf(VaultWindowDriver::editEntryButton),
+            u"Добави / Редактирай"_s);
+        row(u"VaultWindow"_s, "save button", controlOf(VaultWindowDriver::saveButton), u"Запиши"_s);
+        row(u"VaultWindow"_s, "close button", controlOf(VaultWindowDriver::closeButton), u"Затвори"_s);
+        row(u"EntryEditor"_s,
+            "location edit",
+            controlOf(EntryEditorDriver::locationEdit),
+            u"Местоположение на акаунта /линк/ :"_s);
+        row(u"EntryEditor"_s, "user name edit", controlOf(EntryEditorDriver::userNameEdit), u"Потребителско име :"_s);
+        row(u"EntryEditor"_s, "password edit", controlOf(EntryEditorDriver::passwordEdit), u"Парола :"_s);
+        row(u"EntryEditor"_s, "repeat edit", controlOf(EntryEditorDriver::repeatEdit), u"Повтори паролата :"_s);
+        row(u"EntryEditor"_s,
+            "hide password check",
+            controlOf(EntryEditorDriver::hidePasswordCheck),
+            u"Скрий паролата"_s);
+        row(u"EntryEditor"_s, "ok button", controlOf(EntryEditorDriver::okButton), u"Ok"_s);
+        row(u"EntryEditor"_s, "cancel button", controlOf(EntryEditorDriver::cancelButton), u"Отказ"_s);
+        row(u"MasterPasswordDialog"_s,
+            "current password edit",
+            controlOf(MasterPasswordDialogDriver::currentPasswordEdit),
+            u"Въведи текуща парола :"_s);
+        row(u"MasterPasswordDialog"_s,
+            "new password edit",
+            controlOf(MasterPasswordDialogDriver::newPasswordEdit),
+            u"Нова парола :"_s);
+        row(u"MasterPasswordDialog"_s,
+            "repeat password edit",
+            controlOf(MasterPasswordDialogDriver::repeatPasswordEdit),
+            u"Повтори новата парола :"_s);
+        row(u"MasterPasswordDialog"_s,
+            "show password check",
+            controlOf(MasterPasswordDialogDriver::showPasswordCheck),
+            u"Показвай какво пиша"_s);
+        row(u"MasterPasswordDialog"_s,
+            "change button",
+            controlOf(MasterPasswordDialogDriver::changeButton),
+            u"Промени"_s);
+        row(u"MasterPasswordDialog"_s,
+            "cancel button",
+            controlOf(MasterPasswordDialogDriver::cancelButton),
+            u"Отказ"_s);
+        row(u"PasswordReveal"_s,
+            "master password edit",
+            controlOf(PasswordRevealDriver::masterPasswordEdit),
+            u"Текуща парола"_s);
+        row(u"PasswordReveal"_s, "ok button", controlOf(PasswordRevealDriver::okButton), u"Ok"_s);
     }
 
     // A box tied to a label is named after it and keeps the label's caption as it was: tying the two adds
@@ -227,14 +243,14 @@ private slots:
     void names()
     {
         QFETCH(QString, window);
-        QFETCH(QString, control);
+        QFETCH(ControlOf, control);
         QFETCH(QString, name);
         QString ownName = u"<not found>"_s;
         QString labelName;
         QStringList captions;
         bool isList = false;
         QVERIFY(withWindow(window, [&](QWidget* w) {
-            QWidget* widget = w->findChild<QWidget*>(control);
+            QWidget* widget = control(w);
             if (!widget)
                 return;
             isList = qobject_cast<QComboBox*>(widget);
@@ -259,29 +275,31 @@ private slots:
     void maskedBoxesKeepTheirText_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("control");
-        QTest::newRow("LoginWindow passwordEdit") << u"LoginWindow"_s << u"passwordEdit"_s;
-        QTest::newRow("VaultWindow passwordEdit") << u"VaultWindow"_s << u"passwordEdit"_s;
-        QTest::newRow("EntryEditor passwordEdit") << u"EntryEditor"_s << u"passwordEdit"_s;
-        QTest::newRow("EntryEditor repeatEdit") << u"EntryEditor"_s << u"repeatEdit"_s;
-        QTest::newRow("MasterPasswordDialog currentPasswordEdit")
-            << u"MasterPasswordDialog"_s << u"currentPasswordEdit"_s;
-        QTest::newRow("MasterPasswordDialog newPasswordEdit") << u"MasterPasswordDialog"_s << u"newPasswordEdit"_s;
-        QTest::newRow("MasterPasswordDialog repeatPasswordEdit")
-            << u"MasterPasswordDialog"_s << u"repeatPasswordEdit"_s;
-        QTest::newRow("PasswordReveal masterPasswordEdit") << u"PasswordReveal"_s << u"masterPasswordEdit"_s;
+        QTest::addColumn<ControlOf>("control");
+        QTest::newRow("LoginWindow password edit") << u"LoginWindow"_s << controlOf(LoginDriver::passwordEdit);
+        QTest::newRow("VaultWindow password edit") << u"VaultWindow"_s << controlOf(VaultWindowDriver::passwordEdit);
+        QTest::newRow("EntryEditor password edit") << u"EntryEditor"_s << controlOf(EntryEditorDriver::passwordEdit);
+        QTest::newRow("EntryEditor repeat edit") << u"EntryEditor"_s << controlOf(EntryEditorDriver::repeatEdit);
+        QTest::newRow("MasterPasswordDialog current password edit")
+            << u"MasterPasswordDialog"_s << controlOf(MasterPasswordDialogDriver::currentPasswordEdit);
+        QTest::newRow("MasterPasswordDialog new password edit")
+            << u"MasterPasswordDialog"_s << controlOf(MasterPasswordDialogDriver::newPasswordEdit);
+        QTest::newRow("MasterPasswordDialog repeat password edit")
+            << u"MasterPasswordDialog"_s << controlOf(MasterPasswordDialogDriver::repeatPasswordEdit);
+        QTest::newRow("PasswordReveal master password edit")
+            << u"PasswordReveal"_s << controlOf(PasswordRevealDriver::masterPasswordEdit);
     }
 
     // A screen reader learns how long a masked text is, never what it says.
     void maskedBoxesKeepTheirText()
     {
         QFETCH(QString, window);
-        QFETCH(QString, control);
+        QFETCH(ControlOf, control);
         const QString secret = u"тайна-1"_s;
         QLineEdit::EchoMode mode = QLineEdit::Normal;
         QStringList exposed;
         QVERIFY(withWindow(window, [&](QWidget* w) {
-            auto* box = w->findChild<QLineEdit*>(control);
+            auto* box = qobject_cast<QLineEdit*>(control(w));
             if (!box)
                 return;
             mode = box->echoMode();

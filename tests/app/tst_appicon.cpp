@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -16,12 +17,23 @@ private slots:
     void iconHasEverySize()
     {
         const QIcon icon = AppIcon::icon();
-        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY(!AppIcon::sizes().isEmpty());
+        for (const int size : AppIcon::sizes()) {
             const QImage image = icon.pixmap(QSize(size, size)).toImage();
             QCOMPARE(image.size(), QSize(size, size));
             // Drawn, not blank: the middle of the tile is opaque.
             QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
         }
+    }
+
+    // The program carries a drawing for every size in the list, and none besides.
+    void everyDrawingIsListed()
+    {
+        QStringList listed;
+        for (const int size : AppIcon::sizes())
+            listed.append(u"ravlen-%1.png"_s.arg(size));
+        listed.sort();
+        QCOMPARE(QDir(u":/icons"_s).entryList(QDir::Files, QDir::Name), listed);
     }
 
     void loginPictures_data()

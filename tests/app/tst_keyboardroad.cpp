@@ -1,3 +1,6 @@
+#include "../access/LoginDriver.h"
+#include "../editor/EntryEditorDriver.h"
+#include "../editor/VaultWindowDriver.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
@@ -39,8 +42,7 @@ void press(QKeyCombination key)
 // Types any text, Cyrillic included, one key press per character.
 void type(const QString& text)
 {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, keyTarget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    typeText(keyTarget(), text);
 }
 
 // Replaces the text of the box that has the focus.
@@ -50,24 +52,23 @@ void retype(const QString& text)
     type(text);
 }
 
+// A control by name, for a comparison that reads well when it fails.
+QString nameOf(QWidget* control)
+{
+    return objectNames({control}).first();
+}
+
 QString focusName()
 {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus ? focus->objectName() : u"<none>"_s;
+    return nameOf(QApplication::focusWidget());
 }
 
-// Presses Tab until the named control has the focus; fails when a round of the window does not reach it.
-bool tabTo(const QString& name)
+// Presses Tab until the control has the focus; fails when a round of the window does not reach it.
+bool tabTo(const QWidget* control)
 {
-    for (int i = 0; i < 12 && focusName() != name; ++i)
+    for (int i = 0; i < 12 && QApplication::focusWidget() != control; ++i)
         press(Qt::Key_Tab);
-    return focusName() == name;
-}
-
-template<typename T = QWidget>
-T* dataControl(const QString& name)
-{
-    return VaultWindow::instance().findChild<T*>(name);
+    return control && QApplication::focusWidget() == control;
 }
 
 } // namespace
@@ -91,27 +92,28 @@ private slots:
         LoginWindow& login = LoginWindow::instance();
         login.show();
         QVERIFY(QTest::qWaitForWindowActive(&login));
-        QCOMPARE(focusName(), u"userList"_s);
-        auto* users = login.findChild<QComboBox*>(u"userList"_s);
+        QComboBox* users = LoginDriver::userList();
+        QCOMPARE(focusName(), nameOf(users));
         for (int i = 0; i < users->count() && users->currentText() != User; ++i)
             press(Qt::Key_Down);
         QCOMPARE(users->currentText(), User);
         press(Qt::Key_Tab);
-        QCOMPARE(focusName(), u"passwordEdit"_s);
+        QCOMPARE(focusName(), nameOf(LoginDriver::passwordEdit()));
         type(Master);
         press(Qt::Key_Return);
 
         QTRY_VERIFY(VaultWindow::isLoaded() && VaultWindow::instance().isActiveWindow());
         QVERIFY(!LoginWindow::isLoaded());
-        QCOMPARE(focusName(), u"editEntryButton"_s);
+        QCOMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
 
-        QVERIFY(tabTo(u"locationList"_s));
+        QVERIFY(tabTo(VaultWindowDriver::locationList()));
         press(Qt::Key_Down);
-        QCOMPARE(dataControl<QLabel>(u"slotLabel"_s)->text(), u"Данни: 2 / 20"_s);
-        QCOMPARE(dataControl<QLineEdit>(u"userNameEdit"_s)->text(), u"user2"_s);
+        QCOMPARE(VaultWindowDriver::slotLabel()->text(), u"Данни: 2 / 20"_s);
+        QCOMPARE(VaultWindowDriver::userNameEdit()->text(), u"user2"_s);
 
-        QVERIFY(tabTo(u"editEntryButton"_s));
+        QVERIFY(tabTo(VaultWindowDriver::editEntryButton()));
         QStringList editorFocus;
+        QStringList editorBoxes;
         whenModal<EntryEditor>([&](EntryEditor* editor) {
             // Should Enter fail to close it, the editor must not hold the test.
             const QPointer<EntryEditor> window(editor);
@@ -121,6 +123,10 @@ private slots:
             });
             if (!QTest::qWaitForWindowActive(editor))
                 return;
+            editorBoxes = objectNames({EntryEditorDriver::locationEdit(editor),
+                                       EntryEditorDriver::userNameEdit(editor),
+                                       EntryEditorDriver::passwordEdit(editor),
+                                       EntryEditorDriver::repeatEdit(editor)});
             editorFocus.append(focusName());
             retype(edited.location);
             press(Qt::Key_Tab);
@@ -135,21 +141,22 @@ private slots:
             press(Qt::Key_Return);
         });
         press(Qt::Key_Space);
-        QCOMPARE(editorFocus, (QStringList {u"locationEdit"_s, u"userNameEdit"_s, u"passwordEdit"_s, u"repeatEdit"_s}));
+        QCOMPARE(editorBoxes.size(), 4);
+        QCOMPARE(editorFocus, editorBoxes);
         QVERIFY(!EntryEditor::isLoaded());
-        QCOMPARE(dataControl<QComboBox>(u"locationList"_s)->currentText(), edited.location);
-        QCOMPARE(dataControl<QLineEdit>(u"userNameEdit"_s)->text(), edited.userName);
-        QCOMPARE(dataControl<QLineEdit>(u"passwordEdit"_s)->text(), edited.password);
+        QCOMPARE(VaultWindowDriver::locationList()->currentText(), edited.location);
+        QCOMPARE(VaultWindowDriver::userNameEdit()->text(), edited.userName);
+        QCOMPARE(VaultWindowDriver::passwordEdit()->text(), edited.password);
 
         // As the window manager does when a dialog closes: the window under it becomes active again.
         VaultWindow::instance().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
-        QCOMPARE(focusName(), u"editEntryButton"_s);
-        QVERIFY(tabTo(u"saveButton"_s));
+        QCOMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
+        QVERIFY(tabTo(VaultWindowDriver::saveButton()));
         press(Qt::Key_Space);
         QCOMPARE(folder.workVault().slotList[1], edited);
 
-        QVERIFY(tabTo(u"closeButton"_s));
+        QVERIFY(tabTo(VaultWindowDriver::closeButton()));
         press(Qt::Key_Space);
         QVERIFY(!VaultWindow::isLoaded());
         QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
@@ -163,31 +170,31 @@ private slots:
 
     void dataWindowOpensItsWindowsByKeyboard_data()
     {
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<ControlOf>("control"); // none: the keys go to the window as it opens
         QTest::addColumn<QList<QKeyCombination>>("keys");
         QTest::addColumn<QString>("window");
         const QKeyCombination alt = Qt::AltModifier | Qt::Key_Alt;
-        QTest::newRow("editor by its button")
-            << u"editEntryButton"_s << QList<QKeyCombination> {Qt::Key_Space} << u"EntryEditor"_s;
+        QTest::newRow("editor by its button") << controlOf(VaultWindowDriver::editEntryButton)
+                                              << QList<QKeyCombination> {Qt::Key_Space} << u"EntryEditor"_s;
         QTest::newRow("editor by the menu")
-            << QString() << QList<QKeyCombination> {alt, Qt::Key_Down, Qt::Key_Return} << u"EntryEditor"_s;
+            << ControlOf() << QList<QKeyCombination> {alt, Qt::Key_Down, Qt::Key_Return} << u"EntryEditor"_s;
         QTest::newRow("password change by the menu")
-            << QString() << QList<QKeyCombination> {alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}
+            << ControlOf() << QList<QKeyCombination> {alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}
             << u"MasterPasswordDialog"_s;
-        QTest::newRow("reveal from the password box")
-            << u"passwordEdit"_s << QList<QKeyCombination> {Qt::Key_Return} << u"PasswordReveal"_s;
+        QTest::newRow("reveal from the password box") << controlOf(VaultWindowDriver::passwordEdit)
+                                                      << QList<QKeyCombination> {Qt::Key_Return} << u"PasswordReveal"_s;
     }
 
     void dataWindowOpensItsWindowsByKeyboard()
     {
-        QFETCH(QString, control);
+        QFETCH(ControlOf, control);
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, window);
         TestFolder folder;
         openVault(folder, sampleVault(Master));
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
-        if (!control.isEmpty())
-            QVERIFY(tabTo(control));
+        if (control)
+            QVERIFY(tabTo(control(&VaultWindow::instance())));
 
         QString opened;
         whenModal<QDialog>([&](QDialog* dialog) {

@@ -1,3 +1,5 @@
+#include "MessageDialogDriver.h"
+
 #include "app/PlatformServices.h"
 
 #include <QApplication>
@@ -51,7 +53,7 @@ SeenBox showAndRead(MessageBox::Icon icon, const QString& title, const QString& 
             return;
         seen.appeared = true;
         seen.title = box->windowTitle();
-        if (auto* edit = box->findChild<QTextEdit*>(u"prompt"_s)) {
+        if (QTextEdit* edit = MessageDialogDriver::promptEdit(box)) {
             seen.text = edit->toPlainText();
             seen.interaction = edit->textInteractionFlags();
             seen.textSize = edit->document()->size();
@@ -66,7 +68,7 @@ SeenBox showAndRead(MessageBox::Icon icon, const QString& title, const QString& 
         }
         for (QPushButton* button : box->findChildren<QPushButton*>())
             seen.buttons.append(button->text());
-        const auto* iconLabel = box->findChild<QLabel*>(u"icon"_s);
+        const QLabel* iconLabel = MessageDialogDriver::iconLabel(box);
         seen.hasIcon = iconLabel && !iconLabel->pixmap().isNull();
         seen.boxWidth = box->frameGeometry().width();
         seen.screenWidth = box->screen()->availableGeometry().width();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../access/LoginDriver.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
@@ -76,9 +75,9 @@ inline QList<QWidget*> tabOrder(QWidget* w)
 
 inline void type(QWidget* window, const QString& current, const QString& fresh, const QString& again)
 {
-    LoginDriver::typeText(currentPasswordEdit(window), current);
-    LoginDriver::typeText(newPasswordEdit(window), fresh);
-    LoginDriver::typeText(repeatPasswordEdit(window), again);
+    typeText(currentPasswordEdit(window), current);
+    typeText(newPasswordEdit(window), fresh);
+    typeText(repeatPasswordEdit(window), again);
 }
 
 // Opens the change from the vault window's menu and lets fn work the window.

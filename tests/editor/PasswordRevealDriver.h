@@ -22,11 +22,17 @@ inline QPushButton* okButton(QWidget* reveal)
     return reveal->findChild<QPushButton*>(QStringLiteral("okButton"));
 }
 
+// The controls in the order Tab visits them.
+inline QList<QWidget*> tabOrder(QWidget* reveal)
+{
+    return {masterPasswordEdit(reveal), okButton(reveal)};
+}
+
 // Double-clicks the vault window's password box and answers the reveal with the typed text.
 inline void revealWith(const QString& typed)
 {
     whenModal<PasswordReveal>([typed](PasswordReveal* reveal) {
-        VaultWindowDriver::type(masterPasswordEdit(reveal), typed);
+        typeText(masterPasswordEdit(reveal), typed);
         QTest::mouseClick(okButton(reveal), Qt::LeftButton);
     });
     QTest::mouseDClick(VaultWindowDriver::passwordEdit(), Qt::LeftButton);

@@ -175,20 +175,11 @@ inline QStringList items()
     return result;
 }
 
-// Types text key by key; unlike QTest::keyClicks it takes any letter, Cyrillic included.
-inline void type(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 inline void retype(QLineEdit* box, const QString& text)
 {
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
-    type(box, text);
+    typeText(box, text);
 }
 
 // The controls of a window whose caption does not fit in the room their style leaves for it.

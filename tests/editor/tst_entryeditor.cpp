@@ -67,7 +67,8 @@ private slots:
             {locationList()->currentText(), userName(), u"shown, not saved"_s});
         QString caption, location, userName, password, repeat;
         bool hidden = false;
-        QString focus;
+        QWidget* focus = nullptr;
+        QWidget* first = nullptr;
         withEditor([&](EntryEditor* editor) {
             caption = editor->windowTitle();
             location = locationEdit(editor)->text();
@@ -75,7 +76,8 @@ private slots:
             password = passwordEdit(editor)->text();
             repeat = repeatEdit(editor)->text();
             hidden = hidePasswordCheck(editor)->isChecked();
-            focus = editor->focusWidget() ? editor->focusWidget()->objectName() : QString();
+            focus = editor->focusWidget();
+            first = locationEdit(editor);
             editor->reject();
         });
         QCOMPARE(caption, u"Промяна да данни: Данни: 4 / 20"_s);
@@ -84,7 +86,8 @@ private slots:
         QCOMPARE(password, u"shown, not saved"_s);
         QCOMPARE(repeat, QString());
         QVERIFY(hidden);
-        QCOMPARE(focus, u"locationEdit"_s);
+        QVERIFY(first);
+        QCOMPARE(focus, first);
     }
 
     void confirm_data()
@@ -180,7 +183,7 @@ private slots:
     {
         open();
         withEditor([](EntryEditor* editor) {
-            type(repeatEdit(editor), u"pass1"_s);
+            typeText(repeatEdit(editor), u"pass1"_s);
             QTest::keyClick(repeatEdit(editor), Qt::Key_Return);
             closeIfOpen(editor);
         });
@@ -209,7 +212,7 @@ private slots:
     void leavingWithoutOkChangesNothing_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("Отказ") << u"cancelButton"_s;
+        QTest::newRow("Отказ") << u"cancel"_s;
         QTest::newRow("Escape") << u"escape"_s;
         QTest::newRow("close box") << u"close"_s;
     }
@@ -245,7 +248,7 @@ private slots:
         open();
         withEditor([](EntryEditor* editor) {
             QTest::mouseClick(hidePasswordCheck(editor), Qt::LeftButton);
-            type(repeatEdit(editor), u"half-typed"_s);
+            typeText(repeatEdit(editor), u"half-typed"_s);
             editor->reject();
         });
         bool hidden = false;
@@ -264,33 +267,41 @@ private slots:
 
     void layout_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<ControlOf>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("twips"); // left, top, width, height
-        QTest::newRow("locationLabel") << u"locationLabel"_s << u"Местоположение на акаунта /линк/ :"_s
-                                       << QRect(360, 120, 3735, 255);
-        QTest::newRow("locationEdit") << u"locationEdit"_s << QString() << QRect(360, 360, 3735, 285);
-        QTest::newRow("userNameLabel") << u"userNameLabel"_s << u"Потребителско име :"_s << QRect(240, 960, 3735, 255);
-        QTest::newRow("userNameEdit") << u"userNameEdit"_s << QString() << QRect(240, 1200, 3735, 285);
-        QTest::newRow("passwordLabel") << u"passwordLabel"_s << u"Парола :"_s << QRect(240, 1680, 3735, 255);
-        QTest::newRow("passwordEdit") << u"passwordEdit"_s << QString() << QRect(240, 1920, 3735, 285);
-        QTest::newRow("repeatLabel") << u"repeatLabel"_s << u"Повтори паролата :"_s << QRect(240, 2400, 3735, 255);
-        QTest::newRow("repeatEdit") << u"repeatEdit"_s << QString() << QRect(240, 2640, 3735, 285);
-        QTest::newRow("hidePasswordCheck")
-            << u"hidePasswordCheck"_s << u"Скрий паролата"_s << QRect(240, 3000, 1695, 315);
-        QTest::newRow("okButton") << u"okButton"_s << u"Ok"_s << QRect(4200, 2400, 1575, 375);
-        QTest::newRow("cancelButton") << u"cancelButton"_s << u"Отказ"_s << QRect(4200, 2880, 1575, 375);
+        QTest::newRow("location label") << controlOf(EntryEditorDriver::locationLabel)
+                                        << u"Местоположение на акаунта /линк/ :"_s << QRect(360, 120, 3735, 255);
+        QTest::newRow("location edit") << controlOf(EntryEditorDriver::locationEdit) << QString()
+                                       << QRect(360, 360, 3735, 285);
+        QTest::newRow("user name label") << controlOf(EntryEditorDriver::userNameLabel) << u"Потребителско име :"_s
+                                         << QRect(240, 960, 3735, 255);
+        QTest::newRow("user name edit") << controlOf(EntryEditorDriver::userNameEdit) << QString()
+                                        << QRect(240, 1200, 3735, 285);
+        QTest::newRow("password label") << controlOf(EntryEditorDriver::passwordLabel) << u"Парола :"_s
+                                        << QRect(240, 1680, 3735, 255);
+        QTest::newRow("password edit") << controlOf(EntryEditorDriver::passwordEdit) << QString()
+                                       << QRect(240, 1920, 3735, 285);
+        QTest::newRow("repeat label") << controlOf(EntryEditorDriver::repeatLabel) << u"Повтори паролата :"_s
+                                      << QRect(240, 2400, 3735, 255);
+        QTest::newRow("repeat edit") << controlOf(EntryEditorDriver::repeatEdit) << QString()
+                                     << QRect(240, 2640, 3735, 285);
+        QTest::newRow("hide password check")
+            << controlOf(EntryEditorDriver::hidePasswordCheck) << u"Скрий паролата"_s << QRect(240, 3000, 1695, 315);
+        QTest::newRow("ok button") << controlOf(EntryEditorDriver::okButton) << u"Ok"_s << QRect(4200, 2400, 1575, 375);
+        QTest::newRow("cancel button") << controlOf(EntryEditorDriver::cancelButton) << u"Отказ"_s
+                                       << QRect(4200, 2880, 1575, 375);
     }
     void layout()
     {
-        QFETCH(QString, name);
+        QFETCH(ControlOf, control);
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
         open();
         QRect geometry;
         QString text;
         withEditor([&](EntryEditor* editor) {
-            if (QWidget* widget = editor->findChild<QWidget*>(name)) {
+            if (QWidget* widget = control(editor)) {
                 geometry = widget->geometry();
                 if (auto* label = qobject_cast<QLabel*>(widget))
                     text = label->text();
@@ -311,6 +322,7 @@ private slots:
         bool okIsDefault = false;
         QColor location, password, repeat;
         QStringList order;
+        QStringList expectedOrder;
         withEditor([&](EntryEditor* editor) {
             flags = editor->windowFlags();
             fixed = editor->minimumSize() == editor->maximumSize();
@@ -323,8 +335,11 @@ private slots:
                 editor->reject();
                 return;
             }
-            for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
-                order.append(QApplication::focusWidget()->objectName());
+            // Round the window to the first control again.
+            const QList<QWidget*> tabs = tabOrder(editor);
+            expectedOrder = objectNames(tabs + QList {tabs.first()});
+            for (int i = 0; i < expectedOrder.size() && QApplication::focusWidget(); ++i) {
+                order.append(objectNames({QApplication::focusWidget()}));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
             editor->reject();
@@ -335,15 +350,7 @@ private slots:
         QCOMPARE(location, QColor(0, 0, 255));
         QCOMPARE(password, QColor(255, 0, 0));
         QCOMPARE(repeat, QColor(255, 0, 0));
-        QCOMPARE(order,
-                 (QStringList {u"locationEdit"_s,
-                               u"userNameEdit"_s,
-                               u"passwordEdit"_s,
-                               u"repeatEdit"_s,
-                               u"hidePasswordCheck"_s,
-                               u"okButton"_s,
-                               u"cancelButton"_s,
-                               u"locationEdit"_s}));
+        QCOMPARE(order, expectedOrder);
     }
 
     void screenshot()
@@ -355,7 +362,7 @@ private slots:
         withEditor([&](EntryEditor* editor) {
             clipped = clippedCaptions(editor);
             size = editor->size();
-            type(repeatEdit(editor), u"тайна"_s);
+            typeText(repeatEdit(editor), u"тайна"_s);
             saved = QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR))
                 && editor->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/EntryEditor.png"_s);
             editor->reject();

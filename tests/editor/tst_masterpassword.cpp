@@ -1,3 +1,4 @@
+#include "../access/LoginDriver.h"
 #include "MasterPasswordDialogDriver.h"
 
 #include "access/LoginWindow.h"
@@ -45,15 +46,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(window));
             QCOMPARE(QApplication::focusWidget(), currentPasswordEdit(window));
             QVERIFY(!showPasswordCheck(window)->isChecked());
-            const QStringList order {u"newPasswordEdit"_s,
-                                     u"repeatPasswordEdit"_s,
-                                     u"showPasswordCheck"_s,
-                                     u"changeButton"_s,
-                                     u"cancelButton"_s,
-                                     u"currentPasswordEdit"_s};
-            for (const QString& next : order) {
+            // From the first control round to it again.
+            const QList<QWidget*> order = tabOrder(window).mid(1) << currentPasswordEdit(window);
+            for (QWidget* next : order) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                QCOMPARE(QApplication::focusWidget()->objectName(), next);
+                QCOMPARE(objectNames({QApplication::focusWidget()}), objectNames({next}));
             }
             window->reject();
         });
@@ -61,25 +58,28 @@ private slots:
 
     void layout_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<ControlOf>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("twips"); // left, top, width, height
-        QTest::newRow("currentPasswordLabel")
-            << u"currentPasswordLabel"_s << u"Въведи текуща парола :"_s << QRect(240, 120, 2775, 255);
-        QTest::newRow("currentPasswordEdit") << u"currentPasswordEdit"_s << QString() << QRect(240, 360, 2775, 285);
-        QTest::newRow("newPasswordLabel") << u"newPasswordLabel"_s << u"Нова парола :"_s << QRect(240, 960, 2655, 255);
-        QTest::newRow("newPasswordEdit") << u"newPasswordEdit"_s << QString() << QRect(240, 1200, 2775, 285);
-        QTest::newRow("repeatPasswordLabel")
-            << u"repeatPasswordLabel"_s << u"Повтори новата парола :"_s << QRect(240, 1680, 2775, 255);
-        QTest::newRow("repeatPasswordEdit") << u"repeatPasswordEdit"_s << QString() << QRect(240, 1920, 2775, 285);
-        QTest::newRow("showPasswordCheck")
-            << u"showPasswordCheck"_s << u"Показвай какво пиша"_s << QRect(240, 2280, 2055, 255);
-        QTest::newRow("changeButton") << u"changeButton"_s << u"Промени"_s << QRect(3240, 120, 1455, 375);
-        QTest::newRow("cancelButton") << u"cancelButton"_s << u"Отказ"_s << QRect(3240, 2160, 1455, 375);
+        QTest::newRow("current password label")
+            << controlOf(currentPasswordLabel) << u"Въведи текуща парола :"_s << QRect(240, 120, 2775, 255);
+        QTest::newRow("current password edit")
+            << controlOf(currentPasswordEdit) << QString() << QRect(240, 360, 2775, 285);
+        QTest::newRow("new password label")
+            << controlOf(newPasswordLabel) << u"Нова парола :"_s << QRect(240, 960, 2655, 255);
+        QTest::newRow("new password edit") << controlOf(newPasswordEdit) << QString() << QRect(240, 1200, 2775, 285);
+        QTest::newRow("repeat password label")
+            << controlOf(repeatPasswordLabel) << u"Повтори новата парола :"_s << QRect(240, 1680, 2775, 255);
+        QTest::newRow("repeat password edit")
+            << controlOf(repeatPasswordEdit) << QString() << QRect(240, 1920, 2775, 285);
+        QTest::newRow("show password check")
+            << controlOf(showPasswordCheck) << u"Показвай какво пиша"_s << QRect(240, 2280, 2055, 255);
+        QTest::newRow("change button") << controlOf(changeButton) << u"Промени"_s << QRect(3240, 120, 1455, 375);
+        QTest::newRow("cancel button") << controlOf(cancelButton) << u"Отказ"_s << QRect(3240, 2160, 1455, 375);
     }
     void layout()
     {
-        QFETCH(QString, name);
+        QFETCH(ControlOf, control);
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
         TestFolder folder;
@@ -87,7 +87,7 @@ private slots:
         QRect geometry;
         QString text;
         changePassword([&](MasterPasswordDialog* window) {
-            if (const QWidget* widget = window->findChild<QWidget*>(name)) {
+            if (const QWidget* widget = control(window)) {
                 geometry = widget->geometry();
                 if (auto* label = qobject_cast<const QLabel*>(widget))
                     text = label->text();

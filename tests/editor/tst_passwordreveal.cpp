@@ -1,4 +1,3 @@
-#include "../access/LoginDriver.h"
 #include "GuiTest.h"
 #include "PasswordRevealDriver.h"
 #include "TestFolder.h"
@@ -114,7 +113,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         MessageLog log;
         whenModal<PasswordReveal>([](PasswordReveal* reveal) {
-            LoginDriver::typeText(masterPasswordEdit(reveal), u"pw"_s);
+            typeText(masterPasswordEdit(reveal), u"pw"_s);
             QTest::keyClick(masterPasswordEdit(reveal), Qt::Key_Return);
         });
         PasswordReveal::showModal();
@@ -136,7 +135,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         MessageLog log;
         whenModal<PasswordReveal>([escape](PasswordReveal* reveal) {
-            LoginDriver::typeText(masterPasswordEdit(reveal), u"pw"_s);
+            typeText(masterPasswordEdit(reveal), u"pw"_s);
             if (escape)
                 QTest::keyClick(masterPasswordEdit(reveal), Qt::Key_Escape);
             else
@@ -154,7 +153,7 @@ private slots:
         openVault(folder, sampleVault(u"pw"_s));
         PasswordReveal& reveal = PasswordReveal::instance();
         reveal.show();
-        LoginDriver::typeText(masterPasswordEdit(&reveal), u"pw"_s);
+        typeText(masterPasswordEdit(&reveal), u"pw"_s);
         QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
         QVERIFY(reveal.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/PasswordReveal.png"_s));
         reveal.unload();

@@ -262,28 +262,20 @@ private slots:
     {
         open(sampleVault(u"pw"_s));
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
-        const QStringList expected {u"editEntryButton"_s,
-                                    u"saveButton"_s,
-                                    u"closeButton"_s,
-                                    u"copyPasswordButton"_s,
-                                    u"copyUserNameButton"_s,
-                                    u"openLocationButton"_s,
-                                    u"locationList"_s,
-                                    u"userNameEdit"_s,
-                                    u"passwordEdit"_s,
-                                    u"editEntryButton"_s};
-        QStringList visited;
+        // Round the window to the first control again.
+        const QList<QWidget*> expected = VaultWindowDriver::tabOrder() << editEntryButton();
+        QList<QWidget*> visited;
         for (int i = 0; i < expected.size(); ++i) {
-            visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            visited.append(QApplication::focusWidget());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(visited, expected);
+        QCOMPARE(objectNames(visited), objectNames(expected));
     }
 
     // Enter presses the focused button, as Space does; no button becomes the default one on the way.
     void enterPressesTheFocusedButton_data()
     {
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<ControlOf>("button");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<int>("browserOpens");
@@ -291,21 +283,25 @@ private slots:
         QTest::addColumn<bool>("saves");
         QTest::addColumn<bool>("closes");
         const int enter = Qt::Key_Return;
-        QTest::newRow("Отиди") << u"openLocationButton"_s << enter << u"earlier"_s << 1 << false << false << false;
-        QTest::newRow("Копирай the user name")
-            << u"copyUserNameButton"_s << enter << u"на екрана"_s << 0 << false << false << false;
+        QTest::newRow("Отиди") << controlOf(VaultWindowDriver::openLocationButton) << enter << u"earlier"_s << 1
+                               << false << false << false;
+        QTest::newRow("Копирай the user name") << controlOf(VaultWindowDriver::copyUserNameButton) << enter
+                                               << u"на екрана"_s << 0 << false << false << false;
         QTest::newRow("Копирай the password")
-            << u"copyPasswordButton"_s << enter << u"pass4"_s << 0 << false << false << false;
+            << controlOf(VaultWindowDriver::copyPasswordButton) << enter << u"pass4"_s << 0 << false << false << false;
         QTest::newRow("Enter of the keypad on Копирай")
-            << u"copyPasswordButton"_s << int(Qt::Key_Enter) << u"pass4"_s << 0 << false << false << false;
+            << controlOf(VaultWindowDriver::copyPasswordButton) << int(Qt::Key_Enter) << u"pass4"_s << 0 << false
+            << false << false;
         QTest::newRow("Добави / Редактирай")
-            << u"editEntryButton"_s << enter << u"earlier"_s << 0 << true << false << false;
-        QTest::newRow("Запиши") << u"saveButton"_s << enter << u"earlier"_s << 0 << false << true << false;
-        QTest::newRow("Затвори") << u"closeButton"_s << enter << QString() << 0 << false << false << true;
+            << controlOf(VaultWindowDriver::editEntryButton) << enter << u"earlier"_s << 0 << true << false << false;
+        QTest::newRow("Запиши") << controlOf(VaultWindowDriver::saveButton) << enter << u"earlier"_s << 0 << false
+                                << true << false;
+        QTest::newRow("Затвори") << controlOf(VaultWindowDriver::closeButton) << enter << QString() << 0 << false
+                                 << false << true;
     }
     void enterPressesTheFocusedButton()
     {
-        QFETCH(QString, button);
+        QFETCH(ControlOf, button);
         QFETCH(int, key);
         QFETCH(QString, clipboard);
         QFETCH(int, browserOpens);
@@ -321,7 +317,7 @@ private slots:
         const Slot shown {u"example.com"_s, u"на екрана"_s, u"pass4"_s};
         VaultWindow::instance().replaceSelectedEntry(shown);
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
-        QPushButton* target = control<QPushButton>(button);
+        auto* target = qobject_cast<QPushButton*>(button(&VaultWindow::instance()));
         QVERIFY(target);
         target->setFocus();
         QVERIFY(target->hasFocus());
@@ -362,33 +358,45 @@ private slots:
 
     void layout_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<ControlOf>("control");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("twips"); // left, top, width, height; inside entryGroup relative to it
-        QTest::newRow("entryGroup") << u"entryGroup"_s << u"Акаунти и пароли :"_s << QRect(120, 120, 3735, 2415);
-        QTest::newRow("locationLabel") << u"locationLabel"_s << u"Местоположение на акаунта /линк/ :"_s
-                                       << QRect(120, 240, 3495, 255);
-        QTest::newRow("locationList") << u"locationList"_s << QString() << QRect(120, 480, 3495, 315);
-        QTest::newRow("userNameLabel") << u"userNameLabel"_s << u"Потребителско име :"_s << QRect(120, 1080, 3495, 255);
-        QTest::newRow("userNameEdit") << u"userNameEdit"_s << QString() << QRect(120, 1320, 3495, 285);
-        QTest::newRow("passwordLabel") << u"passwordLabel"_s << u"Парола :"_s << QRect(120, 1800, 3495, 255);
-        QTest::newRow("passwordEdit") << u"passwordEdit"_s << QString() << QRect(120, 2040, 3495, 285);
-        QTest::newRow("openLocationButton") << u"openLocationButton"_s << u"Отиди"_s << QRect(3960, 600, 855, 375);
-        QTest::newRow("copyUserNameButton") << u"copyUserNameButton"_s << u"Копирай"_s << QRect(3960, 1440, 855, 375);
-        QTest::newRow("copyPasswordButton") << u"copyPasswordButton"_s << u"Копирай"_s << QRect(3960, 2160, 855, 375);
-        QTest::newRow("editEntryButton") << u"editEntryButton"_s << u"Добави / Редактирай"_s
-                                         << QRect(1440, 2640, 3375, 375);
-        QTest::newRow("slotLabel") << u"slotLabel"_s << u"Данни: 1 / 20"_s << QRect(120, 2760, 1215, 255);
-        QTest::newRow("saveButton") << u"saveButton"_s << u"Запиши"_s << QRect(120, 3120, 3615, 375);
-        QTest::newRow("closeButton") << u"closeButton"_s << u"Затвори"_s << QRect(3840, 3120, 975, 375);
+        QTest::newRow("entry group") << controlOf(VaultWindowDriver::entryGroup) << u"Акаунти и пароли :"_s
+                                     << QRect(120, 120, 3735, 2415);
+        QTest::newRow("location label") << controlOf(VaultWindowDriver::locationLabel)
+                                        << u"Местоположение на акаунта /линк/ :"_s << QRect(120, 240, 3495, 255);
+        QTest::newRow("location list") << controlOf(VaultWindowDriver::locationList) << QString()
+                                       << QRect(120, 480, 3495, 315);
+        QTest::newRow("user name label") << controlOf(VaultWindowDriver::userNameLabel) << u"Потребителско име :"_s
+                                         << QRect(120, 1080, 3495, 255);
+        QTest::newRow("user name edit") << controlOf(VaultWindowDriver::userNameEdit) << QString()
+                                        << QRect(120, 1320, 3495, 285);
+        QTest::newRow("password label") << controlOf(VaultWindowDriver::passwordLabel) << u"Парола :"_s
+                                        << QRect(120, 1800, 3495, 255);
+        QTest::newRow("password edit") << controlOf(VaultWindowDriver::passwordEdit) << QString()
+                                       << QRect(120, 2040, 3495, 285);
+        QTest::newRow("open location button")
+            << controlOf(VaultWindowDriver::openLocationButton) << u"Отиди"_s << QRect(3960, 600, 855, 375);
+        QTest::newRow("copy user name button")
+            << controlOf(VaultWindowDriver::copyUserNameButton) << u"Копирай"_s << QRect(3960, 1440, 855, 375);
+        QTest::newRow("copy password button")
+            << controlOf(VaultWindowDriver::copyPasswordButton) << u"Копирай"_s << QRect(3960, 2160, 855, 375);
+        QTest::newRow("edit entry button") << controlOf(VaultWindowDriver::editEntryButton) << u"Добави / Редактирай"_s
+                                           << QRect(1440, 2640, 3375, 375);
+        QTest::newRow("slot label") << controlOf(VaultWindowDriver::slotLabel) << u"Данни: 1 / 20"_s
+                                    << QRect(120, 2760, 1215, 255);
+        QTest::newRow("save button") << controlOf(VaultWindowDriver::saveButton) << u"Запиши"_s
+                                     << QRect(120, 3120, 3615, 375);
+        QTest::newRow("close button") << controlOf(VaultWindowDriver::closeButton) << u"Затвори"_s
+                                      << QRect(3840, 3120, 975, 375);
     }
     void layout()
     {
-        QFETCH(QString, name);
+        QFETCH(ControlOf, control);
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
         open(sampleVault(u"pw"_s));
-        QWidget* widget = control(name);
+        QWidget* widget = control(&VaultWindow::instance());
         QVERIFY(widget);
         QCOMPARE(widget->geometry(),
                  QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
@@ -465,21 +473,21 @@ private slots:
 
     void menus_data()
     {
-        QTest::addColumn<QString>("menu");
+        QTest::addColumn<ControlOf>("menu");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("captions"); // "-" for a separator
-        QTest::newRow("Файл") << u"fileMenu"_s << u"Файл"_s
+        QTest::newRow("Файл") << controlOf(fileMenu) << u"Файл"_s
                               << QStringList {
                                      u"Редактирай"_s, u"Запиши"_s, u"-"_s, u"За Автора"_s, u"-"_s, u"Затвори"_s};
-        QTest::newRow("Настройки") << u"settingsMenu"_s << u"Настройки"_s << QStringList {u"Смяна на парола"_s};
+        QTest::newRow("Настройки") << controlOf(settingsMenu) << u"Настройки"_s << QStringList {u"Смяна на парола"_s};
     }
     void menus()
     {
-        QFETCH(QString, menu);
+        QFETCH(ControlOf, menu);
         QFETCH(QString, title);
         QFETCH(QStringList, captions);
         open(sampleVault(u"pw"_s));
-        const QMenu* found = control<QMenu>(menu);
+        const auto* found = qobject_cast<QMenu*>(menu(&VaultWindow::instance()));
         QVERIFY(found);
         QCOMPARE(found->title(), title);
         QStringList seen;

@@ -15,7 +15,6 @@ private slots:
     void paths_data();
     void paths();
     void userPaths();
-    void nullFolder();
     void checkInside_data();
     void checkInside();
     void rootMayBeALink();
@@ -43,18 +42,10 @@ void TestAppFolder::paths()
 void TestAppFolder::userPaths()
 {
     const AppFolder folder(u"/a"_s);
-    QCOMPARE(AppFolder::relativeUserFolder(u"Иван"_s), u"/Users/Иван"_s);
-    QCOMPARE(AppFolder::relativeVaultFile(u"Иван"_s), u"/Users/Иван/Иван.Dat"_s);
     QCOMPARE(folder.userFolder(u"Иван"_s), u"/a/Users/Иван"_s);
     QCOMPARE(folder.vaultFile(u"Иван"_s), u"/a/Users/Иван/Иван.Dat"_s);
     // The empty entry of the user list still gives a path.
     QCOMPARE(folder.vaultFile(QString()), u"/a/Users//.Dat"_s);
-}
-
-void TestAppFolder::nullFolder()
-{
-    QVERIFY(AppFolder().isNull());
-    QVERIFY(!AppFolder(u"/a"_s).isNull());
 }
 
 void TestAppFolder::checkInside_data()

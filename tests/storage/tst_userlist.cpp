@@ -54,8 +54,8 @@ private slots:
     void capNeverDropsRealNames();
     void unreadableFileIsAnError_data();
     void unreadableFileIsAnError();
-    void countValue_data();
-    void countValue();
+    void countIsReadAsANumber_data();
+    void countIsReadAsANumber();
     void writeBackGivesSameFields();
     void newUserKeepsEveryName_data();
     void newUserKeepsEveryName();
@@ -191,24 +191,27 @@ void TestUserList::unreadableFileIsAnError()
     QCOMPARE(list.names, sentinel().names);
 }
 
-void TestUserList::countValue_data()
+// A count with spaces around it is still a number; one with anything else is none, and the reader then
+// lists the one name after it.
+void TestUserList::countIsReadAsANumber_data()
 {
     QTest::addColumn<QString>("count");
-    QTest::addColumn<int>("value");
-    QTest::newRow("number") << u"3"_s << 3;
-    QTest::newRow("spaces") << u"  3 "_s << 3;
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("text") << u"abc"_s << 0;
-    QTest::newRow("number and text") << u"3a"_s << 0;
+    QTest::addColumn<QStringList>("names");
+    const QStringList four {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("number") << u"3"_s << four;
+    QTest::newRow("spaces") << u"  3 "_s << four;
+    QTest::newRow("empty") << QString() << QStringList {u"a"_s};
+    QTest::newRow("text") << u"abc"_s << QStringList {u"a"_s};
+    QTest::newRow("number and text") << u"3a"_s << QStringList {u"a"_s};
 }
 
-void TestUserList::countValue()
+void TestUserList::countIsReadAsANumber()
 {
     QFETCH(QString, count);
-    QFETCH(int, value);
-    UserList list;
-    list.count = count;
-    QCOMPARE(list.countValue(), value);
+    QFETCH(QStringList, names);
+    const UserList list = UserList::parse(fields({count, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));
+    QCOMPARE(list.count, count);
+    QCOMPARE(list.names, names);
 }
 
 void TestUserList::writeBackGivesSameFields()

@@ -3,6 +3,7 @@
 #include "app/WindowRegistry.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
 
 MessageLog::MessageLog()
@@ -48,4 +49,18 @@ void turnWheel(QWidget* widget, int notches)
             false);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QStringList objectNames(const QList<QWidget*>& controls)
+{
+    QStringList names;
+    for (const QWidget* control : controls)
+        names.append(control ? control->objectName() : QStringLiteral("<none>"));
+    return names;
 }

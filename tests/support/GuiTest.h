@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QMetaType>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,3 +55,41 @@ void discardWindows();
 // Turns the mouse wheel over the middle of the widget: positive notches away from the user (up), negative
 // towards the user (down), as a mouse delivers them.
 void turnWheel(QWidget* widget, int notches);
+
+// Types any text, Cyrillic included, one key press per character; unlike QTest::keyClicks it takes any letter.
+void typeText(QWidget* widget, const QString& text);
+
+// One control of a window in a test table, named by its driver's accessor and found once the row has the
+// window open; the window is handed in for the drivers whose accessors take it.
+using ControlOf = std::function<QWidget*(QWidget* window)>;
+Q_DECLARE_METATYPE(ControlOf)
+
+template<typename T>
+ControlOf controlOf(T* (*accessor)())
+{
+    return [accessor](QWidget*) -> QWidget* { return accessor(); };
+}
+
+template<typename T, typename Window>
+ControlOf controlOf(T* (*accessor)(Window*))
+{
+    return [accessor](QWidget* window) -> QWidget* { return accessor(qobject_cast<Window*>(window)); };
+}
+
+// The controls of a window in the order Tab visits them, from its driver, for a test table.
+using TabOrderOf = std::function<QList<QWidget*>(QWidget* window)>;
+Q_DECLARE_METATYPE(TabOrderOf)
+
+inline TabOrderOf tabOrderOf(QList<QWidget*> (*order)())
+{
+    return [order](QWidget*) { return order(); };
+}
+
+template<typename Window>
+TabOrderOf tabOrderOf(QList<QWidget*> (*order)(Window*))
+{
+    return [order](QWidget* window) { return order(qobject_cast<Window*>(window)); };
+}
+
+// The object names of the controls, for a comparison that reads well when it fails; "<none>" for a missing one.
+QStringList objectNames(const QList<QWidget*>& controls);
