@@ -2,6 +2,7 @@
 // a user name and the master password; logs in through the login window as a user does, saves a new entry
 // into slot 20 through the data window and prints "saved". With "--editor" it then leaves the entry editor
 // open over the data window. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
+#include "../editor/VaultWindowDriver.h"
 #include "LoginDriver.h"
 
 #include "access/LoginWindow.h"
@@ -12,8 +13,6 @@
 #include "editor/VaultWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,14 +39,14 @@ int main(int argc, char* argv[])
     VaultWindow* vault = VaultWindow::loaded();
     if (!vault)
         return 3;
-    QTest::keyClick(vault->findChild<QComboBox*>(u"locationList"_s), Qt::Key_End);
+    QTest::keyClick(VaultWindowDriver::locationList(), Qt::Key_End);
     vault->replaceSelectedEntry({u"saved.example"_s, u"записан"_s, u"запазена"_s});
-    vault->findChild<QPushButton*>(u"saveButton"_s)->click();
-    QTimer::singleShot(0, [leaveEditorOpen, vault] {
+    VaultWindowDriver::saveButton()->click();
+    QTimer::singleShot(0, [leaveEditorOpen] {
         std::puts("saved");
         std::fflush(stdout);
         if (leaveEditorOpen)
-            vault->findChild<QPushButton*>(u"editEntryButton"_s)->click();
+            VaultWindowDriver::editEntryButton()->click();
     });
     return QApplication::exec();
 }
