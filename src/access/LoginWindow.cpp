@@ -80,8 +80,8 @@ void LoginWindow::showEvent(QShowEvent* event)
     if (!m_userListError.isEmpty() && !m_userListErrorShown) {
         m_userListErrorShown = true;
         QTimer::singleShot(0, this, [this] {
-            MessageBox::warning(this, withReason(u"Списъкът на потребителите не може да бъде прочетен."_s,
-                                                 m_userListError));
+            MessageBox::warning(this,
+                                withReason(u"Списъкът на потребителите не може да бъде прочетен."_s, m_userListError));
         });
     }
 }
@@ -147,12 +147,11 @@ void LoginWindow::openNewUserDialog()
 
 bool LoginWindow::writeMarker(QString* error)
 {
-    // "0" when no vault was opened here, "1" once the closing sequence has put the vault back; a vault
+    // "1" once the closing sequence has put the vault back, "0" when no vault was opened here; a vault
     // that was never put back stays in the work file until it is.
     if (m_closedSession)
         return m_closedSession->wipe(error);
-    const QString marker = m_phase == Phase::Closing ? u"1"_s : u"0"_s;
-    return VaultSession::writeIdleMarker(AppContext::folder(), AppContext::settings().offset, marker, error);
+    return VaultSession::writeIdleMarker(AppContext::folder(), AppContext::settings().offset, u"0"_s, error);
 }
 
 void LoginWindow::writeMarkerAndUnload()
@@ -242,7 +241,6 @@ bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, 
 
 LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser)
 {
-    m_phase = Phase::Closing;
     QString reason;
     const VaultSession::Error error = session.close(&reason);
     if (error == VaultSession::Error::None) {

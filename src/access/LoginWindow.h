@@ -50,22 +50,20 @@ private:
     friend class SingleWindow<LoginWindow>;
     void onLoad();
 
-    // What the work file is left holding depends on how far the window has come.
-    enum class Phase { Idle, Closing };
-
     void pickUser();
     void updatePasswordMask();
     void openNewUserDialog();
     void enter();
     void writeMarkerAndUnload();
     bool writeMarker(QString* error);
+    // How a closing sequence ends: the vault put back (the work file is wiped when the timer fires), the
+    // data window kept open, or the window closed with the work file left as it is.
     enum class Closing { PutBack, StayOpen, KeepWorkFile };
     Closing beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser);
     void finishClosing();
 
     QScopedPointer<Ui::LoginWindow> m_ui;
     QTimer* m_closingTimer = nullptr;
-    Phase m_phase = Phase::Idle;
     std::optional<VaultSession> m_closedSession; // put back, its work file still to be wiped
     UserList m_users; // as read from the list file, with every user added since
     QString m_userListError; // why the list file could not be read; it is then never written

@@ -51,7 +51,7 @@ bool run(QApplication& app)
     StartupMessages messages;
     if (!Startup::main(app))
         return false;
-    VaultSession::removeLeftoverTemporaries(AppContext::folder());
+    VaultSession::removeLeftovers(AppContext::folder());
     offerUnclosedVault();
 
     endSessionOnSignals(app);

@@ -23,6 +23,11 @@ QString AppFolder::workFile() const
     return m_root + u"/Data1.dat"_s;
 }
 
+QString AppFolder::workFileOwner() const
+{
+    return m_root + u"/Data1.owner"_s;
+}
+
 QString AppFolder::userListFile() const
 {
     return m_root + u"/Ravlen.dat"_s;

@@ -12,6 +12,7 @@ public:
     const QString& root() const { return m_root; }
 
     QString workFile() const; // <root>/Data1.dat
+    QString workFileOwner() const; // <root>/Data1.owner: whose vault the work file holds
     QString userListFile() const; // <root>/Ravlen.dat
     QString templateVault() const; // <root>/MatricaZaFiles.dat
     QString settingsFile() const; // <root>/Ravlen.ini

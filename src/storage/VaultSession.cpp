@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -34,32 +33,6 @@ void setReason(QString* reason, const QString& text)
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// A file that decides whose vault is written where must be the running user's own and writable by
-// nobody else; a link is never followed.
-bool isPrivateRegularFile(const QString& path, QString* why)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        *why = u"файлът „%1“ липсва."_s.arg(native(path));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = u"„%1“ не е обикновен файл."_s.arg(native(path));
-        return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(native(path));
-        return false;
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(native(path));
-        return false;
-    }
-    return true;
 }
 
 bool parseWhole(const QByteArray& content, int offset, VaultText* vault)
@@ -84,18 +57,13 @@ QString VaultSession::vaultPath() const
     return m_folder.vaultFile(m_userName);
 }
 
-QString VaultSession::ownerRecordPath(const AppFolder& folder)
-{
-    return folder.root() + u"/Data1.owner"_s;
-}
-
 VaultSession::Error
 VaultSession::open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason)
 {
     QString path;
     if (!UserAccount::vaultFileOf(m_folder, userName, &path, reason))
         return Error::UnusableName;
-    if (workFileHoldsVault(m_folder, m_offset)) {
+    if (WorkFile::holdsVault(m_folder, m_offset)) {
         setReason(reason,
                   u"В работния файл „%1“ има данни, които не са върнати във файла на своя потребител."_s.arg(
                       native(m_folder.workFile())));
@@ -210,7 +178,7 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
 {
     userName->clear();
     const QString recordPath = ownerRecordPath(m_folder);
-    const bool holdsVault = workFileHoldsVault(m_folder, m_offset);
+    const bool holdsVault = WorkFile::holdsVault(m_folder, m_offset);
     const bool hasRecord = QFileInfo(recordPath).exists() || QFileInfo(recordPath).isSymLink();
     if (!holdsVault) {
         // A login that was cut short between the record and the work file left nothing to put back.
@@ -225,7 +193,8 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
             u"Не е записано на кой потребител са данните в работния файл „%1“."_s.arg(native(m_folder.workFile())));
         return Error::WorkFileForeign;
     }
-    if (!isPrivateRegularFile(m_folder.workFile(), &why) || !isPrivateRegularFile(recordPath, &why)) {
+    if (!WorkFile::isPrivateRegularFile(m_folder.workFile(), &why)
+        || !WorkFile::isPrivateRegularFile(recordPath, &why)) {
         setReason(reason, u"Данните в работния файл не могат да бъдат върнати: "_s + why);
         return Error::WorkFileForeign;
     }
@@ -248,47 +217,14 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
     return Error::None;
 }
 
-bool VaultSession::workFileHoldsVault(const AppFolder& folder, int offset)
-{
-    QByteArray content;
-    if (!WorkFile::readText(folder, &content, nullptr))
-        return false;
-    VaultText vault;
-    const bool whole = parseWhole(content, offset, &vault);
-    MemoryWipe::release(content);
-    vault.wipe();
-    return whole;
-}
-
 bool VaultSession::writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason)
 {
-    if (workFileHoldsVault(folder, offset))
-        return true;
-    return WorkFile::writeMarker(folder, marker, reason);
+    return WorkFile::writeIdleMarker(folder, offset, marker, reason);
 }
 
-void VaultSession::removeLeftoverTemporaries(const AppFolder& folder)
+void VaultSession::removeLeftovers(const AppFolder& folder)
 {
-    const QDir dir(folder.root());
-    const QString workFile = QFileInfo(folder.workFile()).fileName();
-    const QString record = QFileInfo(ownerRecordPath(folder)).fileName();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!SafeFile::isTemporaryOf(workFile, name) && !SafeFile::isTemporaryOf(record, name))
-            continue;
-        const QString path = dir.filePath(name);
-        QString why;
-        if (!isPrivateRegularFile(path, &why))
-            continue;
-        // Overwritten before it goes: it may hold a vault in plain text.
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite)) {
-            file.write(QByteArray(file.size(), '\0'));
-            file.flush();
-            ::fsync(file.handle());
-            file.close();
-        }
-        QFile::remove(path);
-    }
+    WorkFile::removeLeftovers(folder);
 }
 
 VaultSession::Error VaultSession::checkWorkFile(QByteArray* content, QString* reason) const

@@ -75,15 +75,11 @@ public:
     QString vaultPath() const;
 
     // The record of the work file's owner, beside the work file.
-    static QString ownerRecordPath(const AppFolder& folder);
-    // Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment).
-    static bool workFileHoldsVault(const AppFolder& folder, int offset);
-    // Writes a marker into the work file unless it holds a vault that was never put back; that vault
-    // is the only copy of the saves made since its login. False only when the write itself failed.
+    static QString ownerRecordPath(const AppFolder& folder) { return folder.workFileOwner(); }
+    // What the windows may do to the work file outside a session: write the idle marker, unless the work
+    // file holds a vault that was never put back; and, at start, remove what a cut-short save left.
     static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason);
-    // Removes the temporary files a save that was cut short left beside the work file; they may hold
-    // plain vault text.
-    static void removeLeftoverTemporaries(const AppFolder& folder);
+    static void removeLeftovers(const AppFolder& folder);
 
 private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;

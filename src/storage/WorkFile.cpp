@@ -1,9 +1,16 @@
 #include "WorkFile.h"
 
+#include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "TextFile.h"
+#include "VaultCodec.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +50,73 @@ bool readVault(const AppFolder& folder, VaultText* vault, QString* error)
         return false;
     }
     return true;
+}
+
+bool holdsVault(const AppFolder& folder, int offset)
+{
+    QByteArray content;
+    if (!readText(folder, &content, nullptr))
+        return false;
+    VaultText vault;
+    const bool whole = VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), &vault, nullptr);
+    MemoryWipe::release(content);
+    vault.wipe();
+    return whole;
+}
+
+bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
+{
+    if (holdsVault(folder, offset))
+        return true;
+    return writeMarker(folder, marker, error);
+}
+
+bool isPrivateRegularFile(const QString& path, QString* why)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = u"файлът „%1“ липсва."_s.arg(name);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = u"„%1“ не е обикновен файл."_s.arg(name);
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name);
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name);
+        return false;
+    }
+    return true;
+}
+
+void removeLeftovers(const AppFolder& folder)
+{
+    const QDir dir(folder.root());
+    const QString workFile = QFileInfo(folder.workFile()).fileName();
+    const QString record = QFileInfo(folder.workFileOwner()).fileName();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!SafeFile::isTemporaryOf(workFile, name) && !SafeFile::isTemporaryOf(record, name))
+            continue;
+        const QString path = dir.filePath(name);
+        QString why;
+        if (!isPrivateRegularFile(path, &why))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.write(QByteArray(file.size(), '\0'));
+            file.flush();
+            ::fsync(file.handle());
+            file.close();
+        }
+        QFile::remove(path);
+    }
 }
 
 } // namespace WorkFile

@@ -16,4 +16,19 @@ bool writeMarker(const AppFolder& folder, const QString& marker, QString* error)
 bool readText(const AppFolder& folder, QByteArray* text, QString* error);
 bool readVault(const AppFolder& folder, VaultText* vault, QString* error);
 
+// Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment); the residue
+// of a scrambled line end, which an older program left in it, does not count.
+bool holdsVault(const AppFolder& folder, int offset);
+// Writes a marker unless the work file holds a vault that was never put back: that vault is the only
+// copy of the saves made since its login. False only when the write itself failed.
+bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error);
+// True when the path is a regular file (not a link) of the user running the program that nobody else
+// may write: the only kind of file that may decide whose vault is written where. Otherwise false with
+// the reason, naming the file.
+bool isPrivateRegularFile(const QString& path, QString* why);
+
+// Overwrites and removes the temporary files that a save cut short left beside the work file and its
+// owner record; they may hold a vault in plain text.
+void removeLeftovers(const AppFolder& folder);
+
 } // namespace WorkFile

@@ -311,7 +311,7 @@ void TestVaultSession::leftoverTemporariesAreRemoved()
     const QString unrelated = f.folder.root() + u"/Data1.dat.bak"_s;
     QVERIFY(SafeFile::write(leftover, filledVault(u"pw"_s).serialize(), nullptr));
     QVERIFY(SafeFile::write(unrelated, "mine"_ba, nullptr));
-    VaultSession::removeLeftoverTemporaries(f.folder);
+    VaultSession::removeLeftovers(f.folder);
     QVERIFY(!QFileInfo::exists(leftover));
     QCOMPARE(f.bytes(unrelated), "mine"_ba);
     QCOMPARE(f.workBytes(), IdleMarker);
