@@ -91,15 +91,8 @@ private slots:
         QCOMPARE(folder.workVault(), savedVault());
 
         // The real program, started from a copy in the folder, which makes the folder its own.
-        const QString program = QDir(folder.path()).filePath(u"ravlen"_s);
-        QVERIFY(QFile::copy(QStringLiteral(RAVLEN_EXE), program));
         QProcess ravlen;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"RAVLEN_MESSAGES_TO_STDERR"_s, u"1"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        ravlen.setProcessEnvironment(env);
-        ravlen.start(program, {});
-        QVERIFY(ravlen.waitForStarted(10000));
+        QVERIFY(folder.startProgram(&ravlen, QStringLiteral(RAVLEN_EXE)));
 
         // The start asks; Enter, the default, puts the vault back and wipes the work file.
         QTRY_COMPARE_WITH_TIMEOUT(folder.workFileBytes(), TestFolder::marker(u"1"_s), 15000);

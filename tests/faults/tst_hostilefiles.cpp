@@ -159,14 +159,8 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
         else
             QVERIFY(SafeFile::write(settings, ini, nullptr));
-        const QString program = QDir(folder.path()).filePath(u"ravlen"_s);
-        QVERIFY(QFile::copy(QStringLiteral(RAVLEN_EXE), program));
         QProcess ravlen;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"RAVLEN_MESSAGES_TO_STDERR"_s, u"1"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        ravlen.setProcessEnvironment(env);
-        ravlen.start(program, {});
+        QVERIFY(folder.startProgram(&ravlen, QStringLiteral(RAVLEN_EXE)));
         QVERIFY2(ravlen.waitForFinished(15000), "the program neither started nor stopped");
         QCOMPARE(ravlen.exitCode(), 1);
         const QString said = QString::fromUtf8(ravlen.readAllStandardError());

@@ -9,6 +9,7 @@
 #include "storage/WorkFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -98,4 +99,21 @@ VaultText sampleVault(const QString& masterPassword)
         vault.slotList[s] = {u"site"_s + n, u"user"_s + n, u"pass"_s + n};
     }
     return vault;
+}
+
+bool TestFolder::startProgram(QProcess* process, const QString& executable) const
+{
+    const QString program = QDir(path()).filePath(u"ravlen"_s);
+    if (!QFile::exists(program) && !QFile::copy(executable, program))
+        return false;
+    const QString home = QDir(path()).filePath(u"home"_s);
+    QDir().mkpath(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"RAVLEN_MESSAGES_TO_STDERR"_s, u"1"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_DATA_HOME"_s, home);
+    process->setProcessEnvironment(env);
+    process->start(program, {});
+    return process->waitForStarted(10000);
 }

@@ -4,6 +4,7 @@
 #include "storage/VaultText.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,6 +29,10 @@ public:
     VaultText workVault() const; // fails the test when the work file is not a whole vault
     VaultText decodeVaultFile(const QString& userName) const;
     QByteArray readFile(const QString& path) const;
+
+    // Copies the program into the folder, which makes the folder the program's own, and starts it there on
+    // the offscreen platform, its start-up messages on standard error and a home of its own in the folder.
+    bool startProgram(QProcess* process, const QString& executable) const;
 
     // The work file's content when it holds the marker ("0" or "1").
     static QByteArray marker(const QString& value);
