@@ -1,5 +1,6 @@
 #include "VaultCodec.h"
 
+#include "MemoryWipe.h"
 #include "SafeFile.h"
 
 namespace {
@@ -40,7 +41,10 @@ QByteArray decodeFileContent(const QByteArray& fileContent, int offset)
     joined.reserve(fileContent.size() + 2);
     joined.append(fileContent);
     joined.append("\r\n", 2);
-    return unscramble(joined, offset);
+    QByteArray plain = unscramble(joined, offset);
+    // The joined copy is as good as plain text: the offset is no secret.
+    MemoryWipe::release(joined);
+    return plain;
 }
 
 QByteArray withoutLineEndResidue(QByteArray decoded, int offset)
@@ -69,6 +73,7 @@ QByteArray withoutLineEndResidue(QByteArray decoded, int offset)
         }
         start = lastLine ? end : end + 2;
     }
+    MemoryWipe::release(decoded);
     return out;
 }
 
