@@ -2,6 +2,7 @@
 // with a Bulgarian reason, every file keeps what it held, the data window stays open and the work file
 // is not wiped; once there is room again the close puts the saved vault back.
 #include "../access/LoginDriver.h"
+#include "../access/NewUserDialogDriver.h"
 #include "../editor/EntryEditorDriver.h"
 #include "../editor/VaultWindowDriver.h"
 #include "GuiTest.h"
@@ -9,6 +10,7 @@
 #include "TestFolder.h"
 
 #include "access/LoginWindow.h"
+#include "access/NewUserDialog.h"
 #include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/Settings.h"
@@ -46,6 +48,44 @@ class TestFullDiskClose : public QObject
 private slots:
     void initTestCase() { Appearance::apply(); }
     void cleanup() { discardWindows(); }
+
+    // A new user on a full disk: no folder, no vault, the list file as it was, and a Bulgarian reason.
+    void newUserOnAFullDiskLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("first user") << false;
+        QTest::newRow("a one-name list") << true;
+    }
+    void newUserOnAFullDiskLeavesNothing()
+    {
+        QFETCH(bool, listed);
+        TestFolder folder;
+        SmallDisk disk(folder.path(), "2m");
+        if (!disk.isMounted())
+            QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
+        QVERIFY(QDir(folder.path()).mkdir(u"Users"_s));
+        QVERIFY(VaultCodec::encodeFile(
+            folder.folder().templateVault(), VaultText().serialize(), Settings::DefaultOffset, nullptr));
+        if (listed)
+            folder.addUser(User, VaultText());
+        const QByteArray list = folder.readFile(folder.folder().userListFile());
+        const QStringList users = QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        fillDiskLeaving(folder.path(), 0);
+        MessageLog log;
+
+        NewUserDialogDriver::newUser([](NewUserDialog* window) {
+            typeText(NewUserDialogDriver::nameEdit(window), u"Мария"_s);
+            QTest::mouseClick(NewUserDialogDriver::okButton(window), Qt::LeftButton);
+            window->reject();
+        });
+
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.last().prompt.startsWith(u"Потребителят не беше създаден."_s), qPrintable(log.last().prompt));
+        QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
+        QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), users);
+        QCOMPARE(folder.readFile(folder.folder().userListFile()), list);
+        QVERIFY(!LoginWindow::instance().userNames().contains(u"Мария"_s));
+    }
 
     void fullDiskLosesNothing_data()
     {
