@@ -4,6 +4,7 @@
 #include "../editor/MasterPasswordDialogDriver.h"
 #include "../editor/PasswordRevealDriver.h"
 #include "../editor/VaultWindowDriver.h"
+#include "EveryWindow.h"
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
@@ -27,17 +28,9 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace EveryWindow;
 
 namespace {
-
-const QString User = u"Анна"_s;
-const QString Master = u"ключ"_s;
-
-QString accessibleText(QWidget* widget, QAccessible::Text kind)
-{
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    return iface ? iface->text(kind) : u"<no interface>"_s;
-}
 
 // The name of the label that a box is tied to, as a screen reader reads it beside the box's own.
 QString labelledBy(QWidget* widget)
@@ -45,32 +38,6 @@ QString labelledBy(QWidget* widget)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     const auto labels = iface ? iface->relations(QAccessible::Label) : decltype(iface->relations()) {};
     return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
-}
-
-// The controls that the focus visits, from the one that has it, for one press of Tab per control and one more.
-QList<QWidget*> walkTabOrder(QWidget* window, qsizetype controls)
-{
-    QList<QWidget*> visited {window->focusWidget()};
-    for (qsizetype i = 0; i < controls; ++i) {
-        QWidget* focus = window->focusWidget();
-        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
-        visited.append(window->focusWidget());
-    }
-    return visited;
-}
-
-template<typename T>
-bool runModal(const std::function<void(QWidget*)>& fn)
-{
-    bool shown = false;
-    whenModal<T>([&](T* window) {
-        shown = true;
-        const auto closer = qScopeGuard([window] { window->reject(); });
-        if (QTest::qWaitForWindowActive(window))
-            fn(window);
-    });
-    T::showModal();
-    return shown;
 }
 
 } // namespace
@@ -81,32 +48,9 @@ class TestAccessibility : public QObject
 
     std::unique_ptr<TestFolder> m_folder;
 
-    // Opens the named window as the program does (the editor windows over an open vault), hands it to fn
-    // while it is active, and closes it again.
     bool withWindow(const QString& name, const std::function<void(QWidget*)>& fn)
     {
-        QWidget* base = nullptr;
-        if (name == u"LoginWindow"_s || name == u"NewUserDialog"_s) {
-            m_folder->addUser(User, sampleVault(Master));
-            base = &LoginWindow::instance();
-        } else {
-            openVault(*m_folder, sampleVault(Master));
-            base = &VaultWindow::instance();
-        }
-        base->show();
-        if (!QTest::qWaitForWindowActive(base))
-            return false;
-        if (name == u"LoginWindow"_s || name == u"VaultWindow"_s) {
-            fn(base);
-            return true;
-        }
-        if (name == u"NewUserDialog"_s)
-            return runModal<NewUserDialog>(fn);
-        if (name == u"EntryEditor"_s)
-            return runModal<EntryEditor>(fn);
-        if (name == u"MasterPasswordDialog"_s)
-            return runModal<MasterPasswordDialog>(fn);
-        return runModal<PasswordReveal>(fn);
+        return EveryWindow::withWindow(*m_folder, name, fn);
     }
 
 private slots:
@@ -116,46 +60,6 @@ private slots:
     {
         discardWindows();
         m_folder.reset();
-    }
-
-    void tabOrder_data()
-    {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<TabOrderOf>("order");
-        QTest::newRow("LoginWindow") << u"LoginWindow"_s << tabOrderOf(LoginDriver::tabOrder);
-        QTest::newRow("NewUserDialog") << u"NewUserDialog"_s << tabOrderOf(NewUserDialogDriver::tabOrder);
-        QTest::newRow("VaultWindow") << u"VaultWindow"_s << tabOrderOf(VaultWindowDriver::tabOrder);
-        QTest::newRow("EntryEditor") << u"EntryEditor"_s << tabOrderOf(EntryEditorDriver::tabOrder);
-        QTest::newRow("MasterPasswordDialog")
-            << u"MasterPasswordDialog"_s << tabOrderOf(MasterPasswordDialogDriver::tabOrder);
-        QTest::newRow("PasswordReveal") << u"PasswordReveal"_s << tabOrderOf(PasswordRevealDriver::tabOrder);
-    }
-
-    // Tab visits every control in the window's order and comes back to the first; each one it visits
-    // has a name for a screen reader.
-    void tabOrder()
-    {
-        QFETCH(QString, window);
-        QFETCH(TabOrderOf, order);
-        QList<QWidget*> expected;
-        QList<QWidget*> visited;
-        QStringList unnamed;
-        QVERIFY(withWindow(window, [&](QWidget* w) {
-            // The buttons that start disabled are enabled the way a user enables them, keeping the focus.
-            if (window == u"LoginWindow"_s)
-                QTest::keyClick(w->focusWidget(), Qt::Key_Down);
-            if (window == u"NewUserDialog"_s)
-                QTest::keyClick(w->focusWidget(), Qt::Key_A);
-            expected = order(w);
-            visited = walkTabOrder(w, expected.size());
-            for (QWidget* control : std::as_const(expected)) {
-                if (accessibleText(control, QAccessible::Name).isEmpty())
-                    unnamed.append(objectNames({control}));
-            }
-        }));
-        QVERIFY(!expected.isEmpty());
-        QCOMPARE(objectNames(visited), objectNames(expected + QList {expected.first()}));
-        QCOMPARE(unnamed, QStringList());
     }
 
     void names_data()

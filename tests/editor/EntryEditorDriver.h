@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 // Drives the entry editor as the user does: by its controls.
 namespace EntryEditorDriver {
 
@@ -120,6 +122,14 @@ inline void answerEditorWith(EditorSeen* seen, const Slot& entry, bool confirm)
         VaultWindowDriver::retype(repeatEdit(editor), entry.password);
         QTest::mouseClick(confirm ? okButton(editor) : cancelButton(editor), Qt::LeftButton);
     });
+}
+
+// Opens the entry editor from the data window's button and hands it to fn, which must close it.
+inline void withEditor(const std::function<void(EntryEditor*)>& fn)
+{
+    whenModal<EntryEditor>(fn);
+    VaultWindowDriver::press(VaultWindowDriver::editEntryButton());
+    QVERIFY(!EntryEditor::isLoaded());
 }
 
 } // namespace EntryEditorDriver

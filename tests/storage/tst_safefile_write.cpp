@@ -1,3 +1,5 @@
+#include "FileKinds.h"
+
 #include "storage/SafeFile.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace FileKinds;
 
 namespace {
 
@@ -34,45 +37,6 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void put(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
-// Something that is not a regular file, made under the path: the kinds a data file's name may be
-// taken by. "link" points at a regular file beside it, "dangling" at nothing.
-bool makeEntry(const QString& kind, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == u"folder"_s)
-        return QDir().mkdir(path);
-    if (kind == u"pipe"_s)
-        return ::mkfifo(native.constData(), 0600) == 0;
-    if (kind == u"link"_s) {
-        put(path + u".real"_s, "real"_ba);
-        return QFile::link(path + u".real"_s, path);
-    }
-    if (kind == u"dangling"_s)
-        return QFile::link(path + u".gone"_s, path);
-    if (kind == u"link to /dev/zero"_s)
-        return QFile::link(u"/dev/zero"_s, path);
-    if (kind == u"socket"_s) {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (native.size() >= qsizetype(sizeof(address.sun_path)))
-            return false;
-        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return bound;
-    }
-    return false;
-}
-
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -80,7 +44,8 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
-class TestSafeFile : public QObject
+// Writing a file whole and owner-only, or not at all, and making private folders.
+class TestSafeFileWrite : public QObject
 {
     Q_OBJECT
 
@@ -92,20 +57,12 @@ private slots:
     void failedWriteKeepsOldFile();
     void writeRefusesWhatIsNotARegularFile_data();
     void writeRefusesWhatIsNotARegularFile();
-    void readBack();
-    void readFailures_data();
-    void readFailures();
-    void readRefusesWhatIsNotARegularFile_data();
-    void readRefusesWhatIsNotARegularFile();
-    void readWithoutPermission();
     void writeWithoutPermission();
-    void sizeLimit_data();
-    void sizeLimit();
     void makePrivateFolder();
     void makePrivateFolderNotInsideALink();
 };
 
-void TestSafeFile::writeCreatesOwnerOnlyFile()
+void TestSafeFileWrite::writeCreatesOwnerOnlyFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"new.dat"_s);
@@ -116,7 +73,7 @@ void TestSafeFile::writeCreatesOwnerOnlyFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"new.dat"_s});
 }
 
-void TestSafeFile::writeReplacesWholeFile()
+void TestSafeFileWrite::writeReplacesWholeFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
@@ -128,7 +85,7 @@ void TestSafeFile::writeReplacesWholeFile()
     QCOMPARE(modeOf(path), 0600);
 }
 
-void TestSafeFile::failedWriteIntoFolderPath()
+void TestSafeFileWrite::failedWriteIntoFolderPath()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(u"target"_s);
@@ -143,7 +100,7 @@ void TestSafeFile::failedWriteIntoFolderPath()
              QStringList {u"target"_s});
 }
 
-void TestSafeFile::failedWriteIntoMissingFolder()
+void TestSafeFileWrite::failedWriteIntoMissingFolder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Users/Ivan/Ivan.Dat"_s);
@@ -155,7 +112,7 @@ void TestSafeFile::failedWriteIntoMissingFolder()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"Users"_s)));
 }
 
-void TestSafeFile::failedWriteKeepsOldFile()
+void TestSafeFileWrite::failedWriteKeepsOldFile()
 {
     // The file size limit stops writes even for root, who passes every permission check.
     QTemporaryDir dir;
@@ -179,44 +136,7 @@ void TestSafeFile::failedWriteKeepsOldFile()
              QStringList {u"Ivan.Dat"_s});
 }
 
-void TestSafeFile::readBack()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"a.dat"_s);
-    const QByteArray data("\x00\xFF\r\n\x1A"_ba);
-    QVERIFY(SafeFile::write(path, data, nullptr));
-    QByteArray read;
-    QString error;
-    QVERIFY2(SafeFile::read(path, &read, &error), qPrintable(error));
-    QCOMPARE(read, data);
-}
-
-void TestSafeFile::readFailures_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("missing file") << u"missing.dat"_s << u"не съществува"_s;
-    QTest::newRow("missing folder") << u"Users/x/x.Dat"_s << u"няма папка"_s;
-    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
-    QTest::newRow("a file where a folder should be") << u"file.dat/x"_s << u"не е папка"_s;
-}
-
-void TestSafeFile::readFailures()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, says);
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
-    put(dir.filePath(u"file.dat"_s), "x"_ba);
-    const QString path = dir.filePath(name);
-    QByteArray data("untouched"_ba);
-    QString error;
-    QVERIFY(!SafeFile::read(path, &data, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
-    QCOMPARE(data, "untouched"_ba);
-}
-
-void TestSafeFile::writeRefusesWhatIsNotARegularFile_data()
+void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
@@ -227,7 +147,7 @@ void TestSafeFile::writeRefusesWhatIsNotARegularFile_data()
     QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
 }
 
-void TestSafeFile::writeRefusesWhatIsNotARegularFile()
+void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile()
 {
     // The rename would put a file in the place of each of these; a write through the link would
     // change a file elsewhere. Neither happens, and the entry stays what it was.
@@ -250,53 +170,7 @@ void TestSafeFile::writeRefusesWhatIsNotARegularFile()
         QVERIFY(!QFileInfo::exists(path + u".gone"_s));
 }
 
-void TestSafeFile::readRefusesWhatIsNotARegularFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("link to a file") << u"link"_s << u"символна връзка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
-    QTest::newRow("pipe with no writer") << u"pipe"_s << u"не е обикновен файл"_s;
-    QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
-    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
-}
-
-void TestSafeFile::readRefusesWhatIsNotARegularFile()
-{
-    // A pipe would block for ever and /dev/zero would never end: both are refused at once.
-    QFETCH(QString, kind);
-    QFETCH(QString, says);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"Ravlen.dat"_s);
-    QVERIFY(makeEntry(kind, path));
-    QByteArray data("untouched"_ba);
-    QString error;
-    QVERIFY(!SafeFile::read(path, &data, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
-    QCOMPARE(data, "untouched"_ba);
-}
-
-void TestSafeFile::readWithoutPermission()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"Ravlen.dat"_s);
-    put(path, "\"0\"\r\n"_ba);
-    QVERIFY(QFile::setPermissions(path, {}));
-    QByteArray data;
-    QString error;
-    // Root passes every permission check; as another user it meets them like anyone.
-    const bool asOther = ::geteuid() == 0;
-    if (asOther)
-        ::setfsuid(65534);
-    const bool read = SafeFile::read(path, &data, &error);
-    if (asOther)
-        ::setfsuid(0);
-    QVERIFY(!read);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
-}
-
-void TestSafeFile::writeWithoutPermission()
+void TestSafeFileWrite::writeWithoutPermission()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
@@ -315,44 +189,7 @@ void TestSafeFile::writeWithoutPermission()
     QCOMPARE(contentOf(path), "old"_ba);
 }
 
-void TestSafeFile::sizeLimit_data()
-{
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<qint64>("limit");
-    QTest::addColumn<bool>("read");
-    QTest::newRow("settings at the limit") << qint64(64 * 1024) << qint64(64 * 1024) << true;
-    QTest::newRow("settings one byte over") << qint64(64 * 1024 + 1) << qint64(64 * 1024) << false;
-    QTest::newRow("data file at the limit") << SafeFile::MaxDataFileSize << SafeFile::MaxDataFileSize << true;
-    QTest::newRow("data file one byte over") << SafeFile::MaxDataFileSize + 1 << SafeFile::MaxDataFileSize << false;
-    QTest::newRow("data file of 4 GiB") << (qint64(4) << 30) << SafeFile::MaxDataFileSize << false;
-}
-
-void TestSafeFile::sizeLimit()
-{
-    QFETCH(qint64, size);
-    QFETCH(qint64, limit);
-    QFETCH(bool, read);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"big.dat"_s);
-    {
-        // Sparse: the size is real to the reader, the disk holds next to nothing.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(size));
-    }
-    QByteArray data("untouched"_ba);
-    QString error;
-    QCOMPARE(SafeFile::read(path, &data, &error, limit), read);
-    if (read) {
-        QCOMPARE(data.size(), size);
-    } else {
-        QCOMPARE(data, "untouched"_ba);
-        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"твърде голям"_s),
-                 qPrintable(error));
-    }
-}
-
-void TestSafeFile::makePrivateFolder()
+void TestSafeFileWrite::makePrivateFolder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ivan"_s);
@@ -370,7 +207,7 @@ void TestSafeFile::makePrivateFolder()
     QVERIFY2(error.contains(u"няма папка"_s), qPrintable(error));
 }
 
-void TestSafeFile::makePrivateFolderNotInsideALink()
+void TestSafeFileWrite::makePrivateFolderNotInsideALink()
 {
     // Users pointing elsewhere: the user's folder would be made wherever the link leads.
     QTemporaryDir dir;
@@ -384,5 +221,5 @@ void TestSafeFile::makePrivateFolderNotInsideALink()
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSafeFile)
-#include "tst_safefile.moc"
+QTEST_GUILESS_MAIN(TestSafeFileWrite)
+#include "tst_safefile_write.moc"

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <memory>
 
@@ -26,33 +25,10 @@ QList<QByteArray> lines(const QByteArray& text)
     return text.split('\n');
 }
 
-// Turns away every entry editor that opens while it lives, noting the caption of each.
-class EditorGuard
-{
-public:
-    EditorGuard()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* editor = qobject_cast<EntryEditor*>(QApplication::activeModalWidget())) {
-                m_captions.append(editor->windowTitle());
-                editor->reject();
-            }
-        });
-        m_timer.start();
-    }
-
-    const QStringList& captions() const { return m_captions; }
-
-private:
-    QTimer m_timer;
-    QStringList m_captions;
-};
-
 } // namespace
 
-// The data window's slots: picking and showing them, the password revealed, editing through the entry editor, saving.
-class TestVaultSlots : public QObject
+// The data window's slots edited through the entry editor, and saving them.
+class TestSlotEditing : public QObject
 {
     Q_OBJECT
 
@@ -68,124 +44,6 @@ private slots:
         discardWindows();
         Browser::setOpener({});
         m_folder.reset();
-    }
-
-    void pickingASlotShowsIt_data()
-    {
-        QTest::addColumn<int>("number");
-        QTest::newRow("second") << 2;
-        QTest::newRow("tenth") << 10;
-        QTest::newRow("last") << 20;
-    }
-    void pickingASlotShowsIt()
-    {
-        QFETCH(int, number);
-        open(sampleVault(u"pw"_s));
-        const QString n = QString::number(number);
-
-        pick(number);
-
-        QCOMPARE(locationList()->currentIndex(), number - 1);
-        QCOMPARE(slotCaption(), u"Данни: %1 / 20"_s.arg(n));
-        QCOMPARE(locationList()->currentText(), u"site"_s + n);
-        QCOMPARE(userName(), u"user"_s + n);
-        QCOMPARE(password(), u"pass"_s + n);
-        QVERIFY(!EntryEditor::isLoaded());
-
-        pick(1);
-        QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);
-        QCOMPARE(userName(), u"user1"_s);
-    }
-
-    // Slot 2 is empty, so a pick of it would open the entry editor.
-    void theWheelOverTheClosedListPicksNothing_data()
-    {
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("notches");
-        QTest::newRow("down onto an empty slot") << 1 << -1;
-        QTest::newRow("up onto an empty slot") << 3 << 1;
-        QTest::newRow("down past several slots") << 1 << -5;
-    }
-    void theWheelOverTheClosedListPicksNothing()
-    {
-        QFETCH(int, selected);
-        QFETCH(int, notches);
-        VaultText vault = sampleVault(u"pw"_s);
-        vault.slotList[1].location.clear();
-        open(vault);
-        pick(selected);
-        const QByteArray before = m_folder->workFileBytes();
-        EditorGuard guard;
-
-        turnWheel(locationList(), notches);
-
-        const QString n = QString::number(selected);
-        QCOMPARE(guard.captions(), QStringList());
-        QCOMPARE(locationList()->currentIndex(), selected - 1);
-        QCOMPARE(slotCaption(), u"Данни: %1 / 20"_s.arg(n));
-        QCOMPARE(userName(), u"user"_s + n);
-        QCOMPARE(m_folder->workFileBytes(), before);
-    }
-
-    // The keys walk the closed list as a pick does: the slot is shown, and an empty one opens the editor.
-    void keysOnTheClosedListPick_data()
-    {
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("shown");
-        QTest::addColumn<bool>("editorOpens");
-        QTest::newRow("down") << 3 << int(Qt::Key_Down) << 4 << false;
-        QTest::newRow("up onto an empty slot") << 3 << int(Qt::Key_Up) << 2 << true;
-        QTest::newRow("down onto an empty slot") << 1 << int(Qt::Key_Down) << 2 << true;
-        QTest::newRow("end") << 1 << int(Qt::Key_End) << 20 << false;
-    }
-    void keysOnTheClosedListPick()
-    {
-        QFETCH(int, selected);
-        QFETCH(int, key);
-        QFETCH(int, shown);
-        QFETCH(bool, editorOpens);
-        VaultText vault = sampleVault(u"pw"_s);
-        vault.slotList[1].location.clear();
-        open(vault);
-        pick(selected);
-        QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
-        locationList()->setFocus();
-        QVERIFY(locationList()->hasFocus());
-        EditorGuard guard;
-
-        QTest::keyClick(locationList(), Qt::Key(key));
-
-        const QString caption = u"Данни: %1 / 20"_s.arg(shown);
-        QCOMPARE(guard.captions(), editorOpens ? QStringList {u"Промяна да данни: "_s + caption} : QStringList());
-        QCOMPARE(locationList()->currentIndex(), shown - 1);
-        QCOMPARE(slotCaption(), caption);
-        QCOMPARE(userName(), u"user%1"_s.arg(shown));
-        QVERIFY(!locationList()->view()->isVisible());
-    }
-
-    // A pick shows the slot anew only when it selects another one; picking the selected slot again keeps
-    // what the entry editor left on screen.
-    void selectedSlotIsShownOnlyWhenItChanges_data()
-    {
-        QTest::addColumn<int>("picked");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("shownUserName");
-        QTest::newRow("the selected slot again") << 1 << u"Данни: 1 / 20"_s << u"on screen"_s;
-        QTest::newRow("another slot") << 2 << u"Данни: 2 / 20"_s << u"user2"_s;
-    }
-    void selectedSlotIsShownOnlyWhenItChanges()
-    {
-        QFETCH(int, picked);
-        QFETCH(QString, caption);
-        QFETCH(QString, shownUserName);
-        open(sampleVault(u"pw"_s));
-        VaultWindow::instance().replaceSelectedEntry({u"site1"_s, u"on screen"_s, u"pass1"_s});
-
-        pick(picked);
-
-        QCOMPARE(slotCaption(), caption);
-        QCOMPARE(userName(), shownUserName);
     }
 
     void pickingAnEmptySlotShowsItThenOpensTheEditor_data()
@@ -339,18 +197,6 @@ private slots:
         QCOMPARE(m_folder->workFileBytes(), vault.serialize());
     }
 
-    void doubleClickOnThePasswordOpensTheReveal()
-    {
-        open(sampleVault(u"pw"_s));
-        QString seen;
-        whenModal<QDialog>([&](QDialog* dialog) {
-            seen = QString::fromLatin1(dialog->metaObject()->className());
-            dialog->reject();
-        });
-        QTest::mouseDClick(passwordEdit(), Qt::LeftButton);
-        QCOMPARE(seen, u"PasswordReveal"_s);
-    }
-
     // A window that was given no vault holds blanks, which must never reach a file.
     void aWindowWithoutAVaultNeverWritesTheWorkFile()
     {
@@ -392,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultSlots)
-#include "tst_vaultslots.moc"
+QTEST_MAIN(TestSlotEditing)
+#include "tst_slotediting.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "../access/LoginDriver.h"
+#include "../access/NewUserDialogDriver.h"
+#include "../editor/EntryEditorDriver.h"
+#include "../editor/MasterPasswordDialogDriver.h"
+#include "../editor/PasswordRevealDriver.h"
+#include "../editor/VaultWindowDriver.h"
+#include "GuiTest.h"
+#include "TestFolder.h"
+#include "VaultFixture.h"
+
+#include "access/LoginWindow.h"
+#include "access/NewUserDialog.h"
+#include "editor/EntryEditor.h"
+#include "editor/MasterPasswordDialog.h"
+#include "editor/PasswordReveal.h"
+#include "editor/VaultWindow.h"
+
+#include <QAccessible>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <functional>
+
+// Every window of the program opened as the program opens it, for the suites that walk them all.
+namespace EveryWindow {
+
+using namespace Qt::StringLiterals;
+
+inline const QString User = u"Анна"_s;
+inline const QString Master = u"ключ"_s;
+
+inline QString accessibleText(QWidget* widget, QAccessible::Text kind)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(kind) : u"<no interface>"_s;
+}
+
+template<typename T>
+bool runModal(const std::function<void(QWidget*)>& fn)
+{
+    bool shown = false;
+    whenModal<T>([&](T* window) {
+        shown = true;
+        const auto closer = qScopeGuard([window] { window->reject(); });
+        if (QTest::qWaitForWindowActive(window))
+            fn(window);
+    });
+    T::showModal();
+    return shown;
+}
+
+// Opens the named window as the program does (the editor windows over an open vault), hands it to fn
+// while it is active, and closes it again.
+inline bool withWindow(TestFolder& folder, const QString& name, const std::function<void(QWidget*)>& fn)
+{
+    QWidget* base = nullptr;
+    if (name == u"LoginWindow"_s || name == u"NewUserDialog"_s) {
+        folder.addUser(User, sampleVault(Master));
+        base = &LoginWindow::instance();
+    } else {
+        openVault(folder, sampleVault(Master));
+        base = &VaultWindow::instance();
+    }
+    base->show();
+    if (!QTest::qWaitForWindowActive(base))
+        return false;
+    if (name == u"LoginWindow"_s || name == u"VaultWindow"_s) {
+        fn(base);
+        return true;
+    }
+    if (name == u"NewUserDialog"_s)
+        return runModal<NewUserDialog>(fn);
+    if (name == u"EntryEditor"_s)
+        return runModal<EntryEditor>(fn);
+    if (name == u"MasterPasswordDialog"_s)
+        return runModal<MasterPasswordDialog>(fn);
+    return runModal<PasswordReveal>(fn);
+}
+
+} // namespace EveryWindow
