@@ -1,3 +1,5 @@
+#include "FileKinds.h"
+
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
@@ -183,7 +185,7 @@ void TestSettings::loadRefusals_data()
     QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
     QTest::newRow("link to settings") << u"link"_s << u"символна връзка"_s;
     QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
-    QTest::newRow("link to /dev/zero") << u"zero"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
     QTest::newRow("over 64 KiB") << u"large"_s << u"твърде голям"_s;
 }
 
@@ -194,21 +196,11 @@ void TestSettings::loadRefusals()
     QFETCH(QString, says);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ravlen.ini"_s);
-    const QString real = dir.filePath(u"real.ini"_s);
-    QVERIFY(SafeFile::write(real, "offset=9\r\n"_ba, nullptr));
-    if (kind == u"folder"_s) {
-        QVERIFY(QDir().mkdir(path));
-    } else if (kind == u"pipe"_s) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == u"link"_s) {
-        QVERIFY(QFile::link(real, path));
-    } else if (kind == u"dangling"_s) {
-        QVERIFY(QFile::link(dir.filePath(u"gone.ini"_s), path));
-    } else if (kind == u"zero"_s) {
-        QVERIFY(QFile::link(u"/dev/zero"_s, path));
-    } else if (kind == u"large"_s) {
+    if (kind == u"large"_s) {
         // Comments only: the size alone is refused.
         QVERIFY(SafeFile::write(path, QByteArray("# ").repeated(32 * 1024) + "\n", nullptr));
+    } else {
+        QVERIFY(FileKinds::makeEntry(kind, path));
     }
     Settings settings;
     settings.offset = 99;

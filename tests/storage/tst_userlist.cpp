@@ -1,3 +1,5 @@
+#include "FileKinds.h"
+
 #include "storage/SafeFile.h"
 #include "storage/TextFile.h"
 #include "storage/UserList.h"
@@ -142,7 +144,7 @@ void TestUserList::unreadableFileIsAnError_data()
     QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
     QTest::newRow("link to a list") << u"link"_s << u"символна връзка"_s;
     QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
-    QTest::newRow("link to /dev/zero") << u"zero"_s << u"символна връзка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
     QTest::newRow("too large") << u"large"_s << u"твърде голям"_s;
     QTest::newRow("no permission") << u"private"_s << u"разрешение"_s;
 }
@@ -153,25 +155,15 @@ void TestUserList::unreadableFileIsAnError()
     QFETCH(QString, says);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ravlen.dat"_s);
-    const QString real = dir.filePath(u"real.dat"_s);
-    QVERIFY(SafeFile::write(real, fields({u"1"_s, QString(), u"Иван"_s, QString()}), nullptr));
-    if (kind == u"folder"_s) {
-        QVERIFY(QDir().mkdir(path));
-    } else if (kind == u"pipe"_s) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == u"link"_s) {
-        QVERIFY(QFile::link(real, path));
-    } else if (kind == u"dangling"_s) {
-        QVERIFY(QFile::link(dir.filePath(u"gone"_s), path));
-    } else if (kind == u"zero"_s) {
-        QVERIFY(QFile::link(u"/dev/zero"_s, path));
-    } else if (kind == u"large"_s) {
+    if (kind == u"large"_s) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(SafeFile::MaxDataFileSize + 1));
     } else if (kind == u"private"_s) {
         QVERIFY(SafeFile::write(path, fields({u"0"_s, u"Иван"_s}), nullptr));
         QVERIFY(QFile::setPermissions(path, {}));
+    } else {
+        QVERIFY(FileKinds::makeEntry(kind, path));
     }
 
     UserList list = sentinel();
