@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "app/Appearance.h"
 
@@ -28,11 +29,9 @@ void closeIfOpen(EntryEditor* editor)
 
 } // namespace
 
-class TestEntryEditor : public QObject
+class TestEntryEditor : public VaultWindowSuite
 {
     Q_OBJECT
-
-    std::unique_ptr<TestFolder> m_folder;
 
     // The data window on a vault whose slot 1 holds the given password.
     void open(const QString& password = u"pass1"_s)
@@ -43,14 +42,6 @@ class TestEntryEditor : public QObject
     }
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        m_folder.reset();
-    }
-
     void opensWithWhatTheDataWindowShows()
     {
         open();

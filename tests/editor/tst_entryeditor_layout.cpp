@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "app/Appearance.h"
 
@@ -15,11 +16,9 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The entry editor's look: its layout, the design and a screenshot.
-class TestEntryEditorLayout : public QObject
+class TestEntryEditorLayout : public VaultWindowSuite
 {
     Q_OBJECT
-
-    std::unique_ptr<TestFolder> m_folder;
 
     // The data window on a vault whose slot 1 holds the given password.
     void open(const QString& password = u"pass1"_s)
@@ -30,14 +29,6 @@ class TestEntryEditorLayout : public QObject
     }
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        m_folder.reset();
-    }
-
     void layout_data()
     {
         QTest::addColumn<ControlOf>("control");

@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -28,24 +29,11 @@ QList<QByteArray> lines(const QByteArray& text)
 } // namespace
 
 // The data window's slots edited through the entry editor, and saving them.
-class TestSlotEditing : public QObject
+class TestSlotEditing : public VaultWindowSuite
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> m_folder;
-
-    void open(const VaultText& vault) { openVault(*m_folder, vault); }
-
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        Browser::setOpener({});
-        m_folder.reset();
-    }
-
     void pickingAnEmptySlotShowsItThenOpensTheEditor_data()
     {
         QTest::addColumn<int>("number");

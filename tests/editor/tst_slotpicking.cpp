@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -45,24 +46,11 @@ private:
 } // namespace
 
 // The data window's list of slots: picking a slot with the mouse, the wheel and the keys, and showing it.
-class TestSlotPicking : public QObject
+class TestSlotPicking : public VaultWindowSuite
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> m_folder;
-
-    void open(const VaultText& vault) { openVault(*m_folder, vault); }
-
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        Browser::setOpener({});
-        m_folder.reset();
-    }
-
     void pickingASlotShowsIt_data()
     {
         QTest::addColumn<int>("number");

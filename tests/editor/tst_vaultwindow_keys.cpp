@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -21,24 +22,11 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The data window from the keyboard: where the focus starts, where Tab goes and what Enter presses.
-class TestVaultWindowKeys : public QObject
+class TestVaultWindowKeys : public VaultWindowSuite
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> m_folder;
-
-    void open(const VaultText& vault) { openVault(*m_folder, vault); }
-
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        Browser::setOpener({});
-        m_folder.reset();
-    }
-
     void theFirstButtonHasTheFocusAndTabFollowsTheLayout()
     {
         open(sampleVault(u"pw"_s));

@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
+#include "VaultWindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -21,24 +22,11 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The data window's look: its layout, the frame caption, the design, its menus and a screenshot.
-class TestVaultWindowLayout : public QObject
+class TestVaultWindowLayout : public VaultWindowSuite
 {
     Q_OBJECT
 
-    std::unique_ptr<TestFolder> m_folder;
-
-    void open(const VaultText& vault) { openVault(*m_folder, vault); }
-
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        Browser::setOpener({});
-        m_folder.reset();
-    }
-
     void layout_data()
     {
         QTest::addColumn<ControlOf>("control");
