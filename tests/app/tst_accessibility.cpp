@@ -8,6 +8,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
@@ -42,11 +43,9 @@ QString labelledBy(QWidget* widget)
 
 } // namespace
 
-class TestAccessibility : public QObject
+class TestAccessibility : public WindowSuite
 {
     Q_OBJECT
-
-    std::unique_ptr<TestFolder> m_folder;
 
     bool withWindow(const QString& name, const std::function<void(QWidget*)>& fn)
     {
@@ -54,14 +53,6 @@ class TestAccessibility : public QObject
     }
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        m_folder.reset();
-    }
-
     void names_data()
     {
         QTest::addColumn<QString>("window");

@@ -8,6 +8,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
@@ -47,11 +48,9 @@ QList<QWidget*> walkTabOrder(QWidget* window, qsizetype controls)
 } // namespace
 
 // The tab order of every window.
-class TestTabOrder : public QObject
+class TestTabOrder : public WindowSuite
 {
     Q_OBJECT
-
-    std::unique_ptr<TestFolder> m_folder;
 
     bool withWindow(const QString& name, const std::function<void(QWidget*)>& fn)
     {
@@ -59,14 +58,6 @@ class TestTabOrder : public QObject
     }
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void init() { m_folder = std::make_unique<TestFolder>(); }
-    void cleanup()
-    {
-        discardWindows();
-        m_folder.reset();
-    }
-
     void tabOrder_data()
     {
         QTest::addColumn<QString>("window");

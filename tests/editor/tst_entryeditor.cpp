@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "app/Appearance.h"
 
@@ -29,7 +29,7 @@ void closeIfOpen(EntryEditor* editor)
 
 } // namespace
 
-class TestEntryEditor : public VaultWindowSuite
+class TestEntryEditor : public WindowSuite
 {
     Q_OBJECT
 

@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "app/Appearance.h"
 
@@ -16,7 +16,7 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The entry editor's look: its layout, the design and a screenshot.
-class TestEntryEditorLayout : public VaultWindowSuite
+class TestEntryEditorLayout : public WindowSuite
 {
     Q_OBJECT
 

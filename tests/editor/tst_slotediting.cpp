@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -29,7 +29,7 @@ QList<QByteArray> lines(const QByteArray& text)
 } // namespace
 
 // The data window's slots edited through the entry editor, and saving them.
-class TestSlotEditing : public VaultWindowSuite
+class TestSlotEditing : public WindowSuite
 {
     Q_OBJECT
 

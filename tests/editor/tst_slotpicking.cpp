@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -46,7 +46,7 @@ private:
 } // namespace
 
 // The data window's list of slots: picking a slot with the mouse, the wheel and the keys, and showing it.
-class TestSlotPicking : public VaultWindowSuite
+class TestSlotPicking : public WindowSuite
 {
     Q_OBJECT
 

@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -22,7 +22,7 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The data window at work: its load, copying, the browser, the menu items, the About box and closing.
-class TestVaultWindowActions : public VaultWindowSuite
+class TestVaultWindowActions : public WindowSuite
 {
     Q_OBJECT
 

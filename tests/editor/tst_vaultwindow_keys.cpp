@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -22,7 +22,7 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The data window from the keyboard: where the focus starts, where Tab goes and what Enter presses.
-class TestVaultWindowKeys : public VaultWindowSuite
+class TestVaultWindowKeys : public WindowSuite
 {
     Q_OBJECT
 

@@ -2,7 +2,7 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 #include "VaultWindowDriver.h"
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
@@ -22,7 +22,7 @@ using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
 
 // The data window's look: its layout, the frame caption, the design, its menus and a screenshot.
-class TestVaultWindowLayout : public VaultWindowSuite
+class TestVaultWindowLayout : public WindowSuite
 {
     Q_OBJECT
 

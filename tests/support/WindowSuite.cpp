@@ -1,4 +1,4 @@
-#include "VaultWindowSuite.h"
+#include "WindowSuite.h"
 
 #include "GuiTest.h"
 #include "VaultFixture.h"
@@ -6,22 +6,22 @@
 #include "app/Appearance.h"
 #include "app/PlatformServices.h"
 
-void VaultWindowSuite::open(const VaultText& vault)
+void WindowSuite::open(const VaultText& vault)
 {
     openVault(*m_folder, vault);
 }
 
-void VaultWindowSuite::initTestCase()
+void WindowSuite::initTestCase()
 {
     Appearance::apply();
 }
 
-void VaultWindowSuite::init()
+void WindowSuite::init()
 {
     m_folder = std::make_unique<TestFolder>();
 }
 
-void VaultWindowSuite::cleanup()
+void WindowSuite::cleanup()
 {
     discardWindows();
     Browser::setOpener({});

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-// The frame of a suite on the data window: the program's look, a fresh application folder for every
-// test, and afterwards no window, no browser stand-in and no folder left behind.
-class VaultWindowSuite : public QObject
+// The frame of a suite on the program's windows: the program's look, a fresh application folder for
+// every test, and afterwards no window, no browser stand-in and no folder left behind.
+class WindowSuite : public QObject
 {
     Q_OBJECT
 
