@@ -14,6 +14,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// What a title bar takes beside its text: the window's icon and the buttons at either end.
+constexpr int TitleBarExtra = 120;
+constexpr qreal TitleFontScale = 1.5;
+
+} // namespace
+
 MessageDialog::MessageDialog(MessageBox::Icon icon, const QString& title, const QString& prompt, QWidget* parent)
     : QDialog(parent)
     , m_icon(icon)
@@ -99,6 +107,16 @@ void MessageDialog::fitPrompt()
     probe.setPlainText(m_prompt->toPlainText());
     const int natural = qCeil(probe.idealWidth()) + 1;
     int width = qMin(natural, limit);
+    // Some boxes carry the failure's description as their title: the box is wide enough for the title
+    // bar to show it whole, with room for the window manager's buttons, as far as the screen allows.
+    // Window managers draw titles in fonts of their own, often larger and spaced wider than the program's.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * TitleFontScale);
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right()
+        + (m_iconLabel ? layout()->spacing() : 0);
+    const int titleNeeds = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarExtra;
+    width = qMax(width, qMin(titleNeeds, available.width() - TitleBarExtra) - iconWidth - margins);
     probe.setTextWidth(width);
     int height = qCeil(probe.size().height());
     const int heightLimit = qMax(metrics.lineSpacing() * 3, available.height() - 200);

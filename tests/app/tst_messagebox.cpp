@@ -155,6 +155,27 @@ private slots:
         QVERIFY(!seen.scrolls);
         QCOMPARE(seen.lines, 1);
     }
+
+    // "Error Opening File" and "Error displaying file" carry the failure's description as their title:
+    // the box is wide enough for a title bar to show it whole, as far as the screen allows.
+    void aDescriptionAsTitleFitsTheTitleBar_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("short") << u"Файлът „/home/ана/Ravlen/Users/Ана/Ана.Dat“ не съществува."_s;
+        QTest::newRow("beyond the screen") << repeated(u"много дълго описание "_s, 600);
+    }
+    void aDescriptionAsTitleFitsTheTitleBar()
+    {
+        QFETCH(QString, title);
+        const SeenBox seen = showAndRead(MessageBox::Icon::None, title, u"Error Opening File"_s);
+        QVERIFY(seen.appeared);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int needs = QFontMetrics(bold).horizontalAdvance(title);
+        QVERIFY2(seen.boxWidth >= qMin(needs, seen.screenWidth - 200),
+                 qPrintable(u"%1 px for a title of %2 px"_s.arg(seen.boxWidth).arg(needs)));
+        QVERIFY(seen.boxWidth <= seen.screenWidth);
+    }
 };
 
 QTEST_MAIN(TestMessageBox)
