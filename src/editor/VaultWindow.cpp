@@ -64,21 +64,15 @@ VaultWindow::VaultWindow()
 
 VaultWindow::~VaultWindow()
 {
-    // The copy becomes the only holder of the vault's texts once the window lets go of them, and can
-    // then overwrite them.
-    VaultText held = savedVault();
-    m_masterPassword.clear();
-    m_slots = {};
-    held.wipe();
+    m_vault.wipe();
 }
 
 void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBack putBack)
 {
     m_session = std::move(session);
     m_putBack = std::move(putBack);
-    m_masterPassword = vault.masterPassword;
-    m_slots = vault.slotList;
-    for (const Slot& slot : m_slots)
+    m_vault = vault;
+    for (const Slot& slot : m_vault.slotList)
         m_ui->locationList->addItem(slot.location);
     {
         // Appending to an empty list selects its first item on its own; the list starts with none selected.
@@ -89,8 +83,8 @@ void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBac
     m_entryReplaced = false;
     setLocationIndex(0);
     if (!m_entryReplaced) {
-        m_ui->userNameEdit->setText(m_slots[0].userName);
-        m_ui->passwordEdit->setText(m_slots[0].password);
+        m_ui->userNameEdit->setText(m_vault.slotList[0].userName);
+        m_ui->passwordEdit->setText(m_vault.slotList[0].password);
     }
     show();
 }
@@ -108,15 +102,7 @@ bool VaultWindow::onUnload()
         Clipboard::clear();
         return true;
     }
-    return m_putBack(*m_session, savedVault(), m_askOnClose);
-}
-
-VaultText VaultWindow::savedVault() const
-{
-    VaultText vault;
-    vault.masterPassword = m_masterPassword;
-    vault.slotList = m_slots;
-    return vault;
+    return m_putBack(*m_session, m_vault, m_askOnClose);
 }
 
 bool VaultWindow::saveWorkFile()
@@ -127,7 +113,7 @@ bool VaultWindow::saveWorkFile()
         return false;
     }
     QString reason;
-    switch (m_session->save(savedVault(), &reason)) {
+    switch (m_session->save(m_vault, &reason)) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
@@ -145,18 +131,18 @@ bool VaultWindow::saveWorkFile()
 bool VaultWindow::matchesMasterPassword(const QString& typed) const
 {
     // Stored passwords are in composed form; so is what is compared with them.
-    return Cp1251::normalized(typed) == m_masterPassword;
+    return Cp1251::normalized(typed) == m_vault.masterPassword;
 }
 
 bool VaultWindow::setMasterPassword(const QString& password)
 {
-    if (password == m_masterPassword)
+    if (password == m_vault.masterPassword)
         return true;
-    const QString old = m_masterPassword;
-    m_masterPassword = password;
+    const QString old = m_vault.masterPassword;
+    m_vault.masterPassword = password;
     if (saveWorkFile())
         return true;
-    m_masterPassword = old;
+    m_vault.masterPassword = old;
     return false;
 }
 
@@ -169,7 +155,7 @@ void VaultWindow::setLocationIndex(int index)
 
 Slot& VaultWindow::selectedSlot()
 {
-    return m_slots[std::clamp(m_slotNumber, 1, VaultText::SlotCount) - 1];
+    return m_vault.slotList[std::clamp(m_slotNumber, 1, VaultText::SlotCount) - 1];
 }
 
 void VaultWindow::pickSlot()

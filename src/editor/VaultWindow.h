@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QScopedPointer>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -56,7 +55,6 @@ private:
     bool onUnload();
 
     bool saveWorkFile();
-    VaultText savedVault() const;
 
     void pickSlot();
     void selectSlot(int number);
@@ -74,8 +72,7 @@ private:
     Slot& selectedSlot();
 
     QScopedPointer<Ui::VaultWindow> m_ui;
-    QString m_masterPassword;
-    std::array<Slot, VaultText::SlotCount> m_slots; // the vault's slots as last read or saved
+    VaultText m_vault; // the master password and the slots as last opened or saved; the screen may run ahead
     int m_slotNumber = 1; // the selected slot, 1 to 20
     std::optional<VaultSession> m_session; // none until a vault is opened
     PutBack m_putBack;

@@ -10,10 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,11 +48,6 @@ VaultSession::VaultSession(const AppFolder& folder, int offset)
 VaultSession::~VaultSession() = default;
 VaultSession::VaultSession(VaultSession&& other) noexcept = default;
 VaultSession& VaultSession::operator=(VaultSession&& other) noexcept = default;
-
-QString VaultSession::vaultPath() const
-{
-    return m_folder.vaultFile(m_userName);
-}
 
 VaultSession::Error
 VaultSession::open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason)
@@ -178,8 +170,13 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
 {
     userName->clear();
     const QString recordPath = ownerRecordPath(m_folder);
-    const bool holdsVault = WorkFile::holdsVault(m_folder, m_offset);
-    const bool hasRecord = QFileInfo(recordPath).exists() || QFileInfo(recordPath).isSymLink();
+    // Read once: what is checked here is what the digest vouches for later.
+    QByteArray content;
+    VaultText vault;
+    const bool holdsVault = WorkFile::readText(m_folder, &content, nullptr) && parseWhole(content, m_offset, &vault);
+    vault.wipe();
+    const auto forgetContent = qScopeGuard([&content] { MemoryWipe::release(content); });
+    const bool hasRecord = SafeFile::entryExists(recordPath);
     if (!holdsVault) {
         // A login that was cut short between the record and the work file left nothing to put back.
         if (hasRecord)
@@ -207,12 +204,8 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         setReason(reason, u"Файлът „%1“ не назовава потребител."_s.arg(native(recordPath)));
         return Error::WorkFileForeign;
     }
-    QByteArray content;
-    if (!WorkFile::readText(m_folder, &content, reason))
-        return Error::WorkFileUnreadable;
     m_userName = name;
     m_digest = digestOf(content);
-    MemoryWipe::release(content);
     *userName = name;
     return Error::None;
 }

@@ -72,7 +72,6 @@ public:
 
     bool isOpen() const { return !m_userName.isEmpty(); }
     const QString& userName() const { return m_userName; }
-    QString vaultPath() const;
 
     // The record of the work file's owner, beside the work file.
     static QString ownerRecordPath(const AppFolder& folder) { return folder.workFileOwner(); }
