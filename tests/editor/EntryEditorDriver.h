@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiTest.h"
+#include "VaultFixture.h"
 #include "VaultWindowDriver.h"
 
 #include "editor/EntryEditor.h"
@@ -130,6 +131,14 @@ inline void withEditor(const std::function<void(EntryEditor*)>& fn)
     whenModal<EntryEditor>(fn);
     VaultWindowDriver::press(VaultWindowDriver::editEntryButton());
     QVERIFY(!EntryEditor::isLoaded());
+}
+
+// The data window on a sample vault whose slot 1 holds the given password, as a login leaves it.
+inline void openWithFirstPassword(TestFolder& folder, const QString& password)
+{
+    VaultText vault = sampleVault(QStringLiteral("pw"));
+    vault.slotList[0].password = password;
+    openVault(folder, vault);
 }
 
 } // namespace EntryEditorDriver

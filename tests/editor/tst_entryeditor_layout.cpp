@@ -20,13 +20,7 @@ class TestEntryEditorLayout : public WindowSuite
 {
     Q_OBJECT
 
-    // The data window on a vault whose slot 1 holds the given password.
-    void open(const QString& password = u"pass1"_s)
-    {
-        VaultText vault = sampleVault(u"pw"_s);
-        vault.slotList[0].password = password;
-        openVault(*m_folder, vault);
-    }
+    void open(const QString& password = u"pass1"_s) { openWithFirstPassword(*m_folder, password); }
 
 private slots:
     void layout_data()
