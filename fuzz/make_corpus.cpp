@@ -4,8 +4,8 @@
 #include "storage/Settings.h"
 #include "storage/TextFile.h"
 #include "storage/UserList.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +27,9 @@ bool put(const QString& folder, const QString& target, const QString& name, cons
     return true;
 }
 
-VaultText sampleVault()
+Vault sampleVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"тайна, \"с кавички\""_s;
     vault.slotList[0] = {u"https://mail.example.org/login?a=1,b=2"_s, u"иван"_s, u"пароля я"_s};
     vault.slotList[1] = {u"Банка"_s, u"  с интервали  "_s, u"\"\""_s};
@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const QByteArray empty = VaultText().serialize();
+    const QByteArray empty = Vault().serialize();
     const QByteArray sample = sampleVault().serialize();
     const int offset = Settings::DefaultOffset;
     const QByteArray sampleFile = VaultCodec::encodeFileContent(sample, offset);

@@ -84,15 +84,6 @@ QByteArray encodeFileContent(const QByteArray& plain, int offset)
     return out;
 }
 
-bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error)
-{
-    QByteArray content;
-    if (!SafeFile::read(path, &content, error))
-        return false;
-    *plain = decodeFileContent(content, offset);
-    return true;
-}
-
 bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error)
 {
     return SafeFile::write(path, encodeFileContent(plain, offset), error);

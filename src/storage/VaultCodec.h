@@ -19,7 +19,6 @@ QByteArray withoutLineEndResidue(QByteArray decoded, int offset);
 // The vault file for a work-file text: the scrambled text printed as one line.
 QByteArray encodeFileContent(const QByteArray& plain, int offset);
 
-bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error);
 bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error);
 
 } // namespace VaultCodec
