@@ -84,6 +84,17 @@ QByteArray encodeFileContent(const QByteArray& plain, int offset)
     return out;
 }
 
+bool exactText(const QByteArray& fileContent, int offset, QByteArray* plain)
+{
+    if (!fileContent.endsWith("\r\n"))
+        return false;
+    QByteArray body = fileContent.first(fileContent.size() - 2);
+    *plain = unscramble(body, offset);
+    // As good as plain text: the offset is no secret.
+    MemoryWipe::release(body);
+    return true;
+}
+
 bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error)
 {
     QByteArray content;
