@@ -1,6 +1,7 @@
 #include "ProgramStart.h"
 
 #include "LoginWindow.h"
+#include "UnclosedSealedDialog.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/Startup.h"
@@ -8,10 +9,12 @@
 #include "app/TerminationSignals.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
+#include "storage/MemoryWipe.h"
 #include "storage/VaultSession.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +25,41 @@ namespace {
 QString workFileName()
 {
     return QDir::toNativeSeparators(AppContext::folder().workFile());
+}
+
+bool askPutBack(const QString& user)
+{
+    return MessageBox::ask(
+        nullptr,
+        u"Последния път данните на „%1“ не бяха затворени и са останали в работния файл „%2“.\n\n"
+        u"Натиснете Enter, за да бъдат върнати във файла на потребителя."_s.arg(user, workFileName()),
+        u"Върни"_s,
+        u"Не сега"_s);
+}
+
+// Asks for the master password of a sealed work file until it is right, or the user leaves it for later.
+bool unlockSealed(VaultSession& session, const QString& user)
+{
+    for (;;) {
+        QString password;
+        if (!UnclosedSealedDialog::askPassword(user, workFileName(), &password))
+            return false;
+        QString reason;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const VaultSession::Error error = session.unlock(password, &reason);
+        QGuiApplication::restoreOverrideCursor();
+        MemoryWipe::release(password);
+        if (error == VaultSession::Error::None)
+            return true;
+        if (error != VaultSession::Error::WrongPassword) {
+            MessageBox::warning(
+                nullptr,
+                reason
+                    + u"\nДанните остават в работния файл „%1“ и Ravlen няма да пише върху тях."_s.arg(workFileName()));
+            return false;
+        }
+        MessageBox::warning(nullptr, u"Грешна парола"_s);
+    }
 }
 
 void closeOpenWindows()
@@ -62,7 +100,7 @@ bool run(QApplication& app)
 
 void offerUnclosedVault()
 {
-    VaultSession session(AppContext::folder(), AppContext::settings().offset);
+    VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     QString user;
     QString reason;
     if (session.adoptUnclosed(&user, &reason) != VaultSession::Error::None) {
@@ -73,12 +111,7 @@ void offerUnclosedVault()
     }
     if (user.isEmpty())
         return;
-    const bool putBack
-        = MessageBox::ask(nullptr,
-                          u"Последния път данните на „%1“ не бяха затворени и са останали в работния файл „%2“.\n\n"
-                          u"Натиснете Enter, за да бъдат върнати във файла на потребителя."_s.arg(user, workFileName()),
-                          u"Върни"_s,
-                          u"Не сега"_s);
+    const bool putBack = session.needsPassword() ? unlockSealed(session, user) : askPutBack(user);
     if (!putBack)
         return;
     if (session.close(&reason) != VaultSession::Error::None) {

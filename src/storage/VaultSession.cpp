@@ -1,7 +1,9 @@
 #include "VaultSession.h"
 
+#include "Cp1251.h"
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "TextFile.h"
 #include "UserAccount.h"
 #include "VaultCodec.h"
@@ -32,12 +34,20 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString noMemory()
+{
+    return u"Няма достатъчно свободна памет, за да се изчисли ключът на трезора. Затворете други програми и "
+           u"опитайте отново."_s;
+}
+
 } // namespace
 
-VaultSession::VaultSession(const AppFolder& folder, int offset)
+VaultSession::VaultSession(const AppFolder& folder, int offset, Settings::VaultFormat format)
     : m_folder(folder)
     , m_offset(offset)
+    , m_format(format)
 {
+    SealedVault::initialize();
 }
 
 VaultSession::~VaultSession() = default;
@@ -61,15 +71,34 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
     if (!SafeFile::read(path, &content, reason))
         return Error::VaultUnreadable;
     Vault parsed;
-    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, m_offset, &parsed, reason));
-    MemoryWipe::release(content);
-    if (!whole)
-        return Error::VaultDamaged;
-
-    if (!parsed.matchesMasterPassword(typedPassword)) {
-        parsed.wipe();
-        return Error::WrongPassword;
+    SealedKey key;
+    if (SealedVault::isSealed(content)) {
+        const Error error = openSealed(content, typedPassword, &parsed, &key, reason);
+        if (error != Error::None)
+            return error;
+    } else {
+        const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, m_offset, &parsed, reason));
+        MemoryWipe::release(content);
+        if (!whole)
+            return Error::VaultDamaged;
+        if (!parsed.matchesMasterPassword(typedPassword)) {
+            parsed.wipe();
+            return Error::WrongPassword;
+        }
+        // Sealed from the login on: the work file never holds it plain, and the close needs no derivation.
+        if (m_format == Settings::VaultFormat::Sealed) {
+            QByteArray password = Cp1251::encode(parsed.masterPassword);
+            const SealedVault::Outcome made = SealedVault::makeKey(password, SealedVault::Parameters {}, &key);
+            MemoryWipe::release(password);
+            if (made != SealedVault::Outcome::Opened) {
+                parsed.wipe();
+                setReason(reason, noMemory());
+                return Error::NoMemory;
+            }
+        }
     }
+    m_key = std::move(key);
+    m_locked = false;
 
     // The record goes first: a work file holding a vault must never lack one.
     FieldWriter record;
@@ -77,12 +106,13 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
     if (!SafeFile::write(m_folder.workFileOwner(), record.data(), reason))
         return Error::WorkFileUnwritable;
     m_userName = userName;
-    QByteArray text = parsed.serialize();
+    QByteArray text = m_key.isNull() ? parsed.serialize() : SealedVault::seal(parsed.serialize(), m_key);
     const bool written = writeWorkFile(text, reason);
     MemoryWipe::release(text);
     if (!written) {
         QFile::remove(m_folder.workFileOwner());
         m_userName.clear();
+        m_key.clear();
         parsed.wipe();
         return Error::WorkFileUnwritable;
     }
@@ -101,10 +131,19 @@ VaultSession::Error VaultSession::save(const Vault& vault, QString* reason)
     if (const Error error = checkWorkFile(&current, reason); error != Error::None)
         return error;
     MemoryWipe::release(current);
-    QByteArray text = vault.serialize();
+    if (m_locked)
+        return Error::PasswordNeeded;
+    QByteArray text;
+    SealedKey newKey;
+    if (const Error error = storedForm(vault, &text, &newKey, reason); error != Error::None)
+        return error;
     const bool written = writeWorkFile(text, reason);
     MemoryWipe::release(text);
-    return written ? Error::None : Error::WorkFileUnwritable;
+    if (!written)
+        return Error::WorkFileUnwritable;
+    if (!newKey.isNull())
+        m_key = std::move(newKey);
+    return Error::None;
 }
 
 VaultSession::Error VaultSession::close(QString* reason)
@@ -114,21 +153,42 @@ VaultSession::Error VaultSession::close(QString* reason)
     QByteArray content;
     if (const Error error = checkWorkFile(&content, reason); error != Error::None)
         return error;
+    if (m_locked)
+        return Error::PasswordNeeded;
+    const bool sealed = SealedVault::isSealed(content);
+    QByteArray text;
+    if (sealed && SealedVault::open(content, m_key, &text) != SealedVault::Outcome::Opened) {
+        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
     Vault vault;
-    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, &vault, nullptr));
-    MemoryWipe::release(content);
+    const bool whole
+        = Vault::isWhole(Vault::decode(sealed ? text : content, Vault::Source::WorkFile, m_offset, &vault, nullptr));
+    MemoryWipe::release(text);
     const auto wipeVault = qScopeGuard([&vault] { vault.wipe(); });
     if (!whole) {
+        MemoryWipe::release(content);
         setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
         return Error::WorkFileDamaged;
     }
-    return writeVaultFile(vault, reason);
+    if (!sealed) {
+        MemoryWipe::release(content);
+        return writeVaultFile(vault, reason);
+    }
+    // The sealed bytes just checked go into the vault file as they are: no second derivation.
+    QString path;
+    if (!UserAccount::vaultFileOf(m_folder, m_userName, &path, reason))
+        return Error::VaultUnwritable;
+    return SafeFile::write(path, content, reason) ? Error::None : Error::VaultUnwritable;
 }
 
 VaultSession::Error VaultSession::closeFrom(const Vault& lastSaved, QString* reason)
 {
     if (!isOpen())
         return Error::NotOpen;
+    // Without its key a sealed vault could only be written back scrambled.
+    if (m_locked)
+        return Error::PasswordNeeded;
     return writeVaultFile(lastSaved, reason);
 }
 
@@ -141,6 +201,8 @@ bool VaultSession::wipe(QString* reason)
     QFile::remove(m_folder.workFileOwner());
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
     return true;
 }
 
@@ -153,6 +215,8 @@ void VaultSession::abandon()
         QFile::remove(recordPath);
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
 }
 
 VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reason)
@@ -161,8 +225,15 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
     const QString recordPath = m_folder.workFileOwner();
     // Read once: what is checked here is what the digest vouches for later.
     QByteArray content;
-    const bool holdsVault = WorkFile::readText(m_folder, &content, nullptr)
-        && Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, nullptr, nullptr));
+    const bool readable = WorkFile::readText(m_folder, &content, nullptr);
+    // A sealed work file is whole only to its password; its header is all that can be checked now.
+    const bool sealed = readable && SealedVault::isSealed(content);
+    if (sealed && !SealedVault::checkHeader(content)) {
+        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
+    const bool holdsVault = readable
+        && (sealed || Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, nullptr, nullptr)));
     const auto forgetContent = qScopeGuard([&content] { MemoryWipe::release(content); });
     const bool hasRecord = SafeFile::entryExists(recordPath);
     if (!holdsVault) {
@@ -194,7 +265,33 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
     }
     m_userName = name;
     m_digest = digestOf(content);
+    m_key.clear();
+    m_locked = sealed;
     *userName = name;
+    return Error::None;
+}
+
+VaultSession::Error VaultSession::unlock(const QString& password, QString* reason)
+{
+    if (!isOpen())
+        return Error::NotOpen;
+    if (!m_locked)
+        return Error::None;
+    QByteArray content;
+    if (const Error error = checkWorkFile(&content, reason); error != Error::None)
+        return error;
+    Vault vault;
+    SealedKey key;
+    const Error error = openSealed(content, password, &vault, &key, reason);
+    vault.wipe();
+    if (error == Error::SealedVaultDamaged) {
+        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
+    if (error != Error::None)
+        return error;
+    m_key = std::move(key);
+    m_locked = false;
     return Error::None;
 }
 
@@ -228,10 +325,73 @@ VaultSession::Error VaultSession::writeVaultFile(const Vault& vault, QString* re
     QString path;
     if (!UserAccount::vaultFileOf(m_folder, m_userName, &path, reason))
         return Error::VaultUnwritable;
+    if (m_key.isNull()) {
+        QByteArray text = vault.serialize();
+        const bool written = VaultCodec::encodeFile(path, text, m_offset, reason);
+        MemoryWipe::release(text);
+        return written ? Error::None : Error::VaultUnwritable;
+    }
+    QByteArray sealed;
+    SealedKey newKey;
+    if (const Error error = storedForm(vault, &sealed, &newKey, reason); error != Error::None)
+        return error;
+    return SafeFile::write(path, sealed, reason) ? Error::None : Error::VaultUnwritable;
+}
+
+VaultSession::Error
+VaultSession::storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const
+{
     QByteArray text = vault.serialize();
-    const bool written = VaultCodec::encodeFile(path, text, m_offset, reason);
+    const auto wipeText = qScopeGuard([&text] { MemoryWipe::release(text); });
+    if (m_key.isNull()) {
+        *bytes = text;
+        return Error::None;
+    }
+    QByteArray password = Cp1251::encode(vault.masterPassword);
+    const bool keyFits = SealedVault::isKeyOf(m_key, password);
+    // A new master password: a new key, with a new salt.
+    const bool made
+        = keyFits || SealedVault::makeKey(password, SealedVault::Parameters {}, newKey) == SealedVault::Outcome::Opened;
+    MemoryWipe::release(password);
+    if (!made) {
+        setReason(reason, noMemory());
+        return Error::NoMemory;
+    }
+    *bytes = SealedVault::seal(text, keyFits ? m_key : *newKey);
+    return Error::None;
+}
+
+VaultSession::Error VaultSession::openSealed(
+    const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const
+{
+    QByteArray password = Cp1251::encode(typedPassword);
+    QByteArray text;
+    const SealedVault::Outcome outcome = SealedVault::open(content, password, &text, key);
+    MemoryWipe::release(password);
+    switch (outcome) {
+    case SealedVault::Outcome::Opened:
+        break;
+    case SealedVault::Outcome::WrongPassword:
+        return Error::WrongPassword;
+    case SealedVault::Outcome::OutOfMemory:
+        setReason(reason, noMemory());
+        return Error::NoMemory;
+    case SealedVault::Outcome::Damaged:
+        return Error::SealedVaultDamaged;
+    }
+    const bool whole = Vault::isWhole(Vault::decode(text, Vault::Source::WorkFile, m_offset, vault, reason));
     MemoryWipe::release(text);
-    return written ? Error::None : Error::VaultUnwritable;
+    if (!whole) {
+        key->clear();
+        return Error::SealedVaultDamaged;
+    }
+    // The key proves the password; the field that holds it must say the same.
+    if (!vault->matchesMasterPassword(typedPassword)) {
+        vault->wipe();
+        key->clear();
+        return Error::WrongPassword;
+    }
+    return Error::None;
 }
 
 bool VaultSession::writeWorkFile(const QByteArray& content, QString* reason)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AppFolder.h"
+#include "SealedKey.h"
+#include "Settings.h"
 #include "Vault.h"
 
 #include <QByteArray>
@@ -13,6 +15,12 @@
 // matches it (another program, another user or a second copy changed the file) is never scrambled
 // into a vault. Beside the work file a small record names the user whose vault it holds, so that a
 // vault left open by a program that was killed can be put back at the next start.
+//
+// A sealed vault stays sealed all the way: its key is derived once at the login and kept in guarded
+// memory, the work file holds the vault sealed under it (a fresh nonce at every save), and the close
+// writes the sealed bytes of the work file, checked under that key, into the vault file. A new master
+// password gets a new key with a new salt. With the sealed format chosen, a scrambled vault is sealed
+// the same way from its login on.
 class VaultSession
 {
 public:
@@ -21,6 +29,7 @@ public:
         UnusableName, // the name cannot be a user's (the empty entry, a path...), or its path runs through a link
         VaultUnreadable, // the vault file cannot be read
         VaultDamaged, // the vault file holds fewer than the vault's fields
+        SealedVaultDamaged, // the vault file is sealed, and damaged: changed since it was written, or cut short
         WrongPassword,
         UnclosedVault, // the work file still holds a vault that was never put back
         WorkFileUnwritable,
@@ -30,9 +39,11 @@ public:
         WorkFileForeign, // the work file or its record is not the user's own, or others may write it
         VaultUnwritable,
         NotOpen,
+        NoMemory, // the key of a sealed vault cannot be derived now: the memory it needs is not to be had
+        PasswordNeeded, // a sealed work file was taken over: unlock() with its master password comes first
     };
 
-    VaultSession(const AppFolder& folder, int offset);
+    VaultSession(const AppFolder& folder, int offset, Settings::VaultFormat format = Settings::VaultFormat::Scrambled);
     ~VaultSession();
     VaultSession(VaultSession&& other) noexcept;
     VaultSession& operator=(VaultSession&& other) noexcept;
@@ -70,7 +81,14 @@ public:
     // nothing to take over.
     Error adoptUnclosed(QString* userName, QString* reason);
 
+    // After adoptUnclosed(): whether the work file is sealed and its key still to be derived.
+    bool needsPassword() const { return isOpen() && m_locked; }
+    // Derives the key of a sealed work file taken over by adoptUnclosed(): WrongPassword, or
+    // WorkFileDamaged, or None with the session ready to close.
+    Error unlock(const QString& password, QString* reason);
+
     bool isOpen() const { return !m_userName.isEmpty(); }
+    bool isSealed() const { return !m_key.isNull() || m_locked; }
     const QString& userName() const { return m_userName; }
 
     // What the windows may do to the work file outside a session: write the idle marker, unless the work
@@ -82,9 +100,17 @@ private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
     Error writeVaultFile(const Vault& vault, QString* reason);
+    // The bytes that store the vault: sealed under the session's key (a new key when the master
+    // password is no longer the key's, in *newKey), or plain.
+    Error storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const;
+    Error openSealed(
+        const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const;
 
     AppFolder m_folder;
     int m_offset;
     QString m_userName;
     QByteArray m_digest; // of the work file as this session last wrote it
+    Settings::VaultFormat m_format;
+    SealedKey m_key; // while the open vault is sealed
+    bool m_locked = false; // a sealed work file taken over, its key not derived yet
 };

@@ -2,6 +2,7 @@
 
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "TextFile.h"
 #include "Vault.h"
 
@@ -38,6 +39,9 @@ bool holdsVault(const AppFolder& folder, int offset)
     QByteArray content;
     if (!readText(folder, &content, nullptr))
         return false;
+    // A sealed work file, even a damaged one, is a vault that was never put back: never overwritten.
+    if (SealedVault::isSealed(content))
+        return true;
     const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, offset, nullptr, nullptr));
     MemoryWipe::release(content);
     return whole;

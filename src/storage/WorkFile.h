@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Data1.dat: the plain vault while a vault is open, else a marker ("0" or "1") as one quoted field.
+// Data1.dat: the vault while a vault is open (plain, or sealed when the vault is), else a marker ("0" or
+// "1") as one quoted field.
 namespace WorkFile {
 
 bool writeText(const AppFolder& folder, const QByteArray& text, QString* error);
@@ -14,7 +15,8 @@ bool writeMarker(const AppFolder& folder, const QString& marker, QString* error)
 bool readText(const AppFolder& folder, QByteArray* text, QString* error);
 
 // Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment); the residue
-// of a scrambled line end, which an older program left in it, does not count.
+// of a scrambled line end, which an older program left in it, does not count. A sealed work file always
+// counts: whether it is whole only its password can tell.
 bool holdsVault(const AppFolder& folder, int offset);
 // Writes a marker unless the work file holds a vault that was never put back: that vault is the only
 // copy of the saves made since its login. False only when the write itself failed.

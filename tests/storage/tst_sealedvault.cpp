@@ -324,6 +324,11 @@ void TestSealedVault::keptKeyOpensWithoutDerivation()
     QCOMPARE(SealedVault::open(resealed, key, &again), SealedVault::Outcome::Opened);
     QCOMPARE(again, text);
     QCOMPARE(SealedVault::derivationCount(), before);
+    QVERIFY(SealedVault::isKeyOf(key, password(u"парола"_s)));
+    QVERIFY(!SealedVault::isKeyOf(key, password(u"Парола"_s)));
+    QVERIFY(!SealedVault::isKeyOf(key, QByteArray()));
+    QVERIFY(!SealedVault::isKeyOf(SealedKey(), password(u"парола"_s)));
+    QCOMPARE(SealedVault::derivationCount(), before);
     // The key kept is the one the password gives: the file resealed under it opens with the password.
     QCOMPARE(SealedVault::open(resealed, password(u"парола"_s), &again), SealedVault::Outcome::Opened);
 }
