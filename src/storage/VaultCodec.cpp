@@ -84,6 +84,17 @@ QByteArray encodeFileContent(const QByteArray& plain, int offset)
     return out;
 }
 
+bool exactText(const QByteArray& fileContent, int offset, QByteArray* plain)
+{
+    if (!fileContent.endsWith("\r\n"))
+        return false;
+    QByteArray body = fileContent.first(fileContent.size() - 2);
+    *plain = unscramble(body, offset);
+    // As good as plain text: the offset is no secret.
+    MemoryWipe::release(body);
+    return true;
+}
+
 bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error)
 {
     return SafeFile::write(path, encodeFileContent(plain, offset), error);
