@@ -7,15 +7,16 @@
 
 using namespace Qt::StringLiterals;
 
-UnclosedSealedDialog::UnclosedSealedDialog(const QString& userName, const QString& workFile, QWidget* parent)
+UnclosedSealedDialog::UnclosedSealedDialog(const QString& userName, QWidget* parent)
     : QDialog(parent)
     , m_ui(new Ui::UnclosedSealedDialog)
 {
     m_ui->setupUi(this);
     m_ui->messageLabel->setText(
-        u"Последния път шифрованият трезор на „%1“ не беше затворен и е останал в работния файл „%2“. Нищо не е "
-        u"загубено.\n\nВъведете паролата за достъп и натиснете Enter, за да бъде върнат във файла на потребителя, "
-        u"или натиснете Escape, за да остане в работния файл до следващото стартиране."_s.arg(userName, workFile));
+        u"Последния път шифрованият трезор на „%1“ не беше затворен и записаното в него е само във файла "
+        u"Data1.dat.\n\nВъведете паролата за достъп на „%1“ и натиснете Enter, за да бъде върнат в трезора "
+        u"му. С Escape той ще бъде преместен в отделен файл в папката на „%1“ и Ravlen ще предложи да го върне "
+        u"при следващото стартиране или влизане на „%1“."_s.arg(userName));
     connect(m_ui->passwordEdit, &QLineEdit::returnPressed, this, &QDialog::accept);
 }
 
@@ -31,9 +32,9 @@ QString UnclosedSealedDialog::password() const
     return m_ui->passwordEdit->text();
 }
 
-bool UnclosedSealedDialog::askPassword(const QString& userName, const QString& workFile, QString* password)
+bool UnclosedSealedDialog::askPassword(QWidget* parent, const QString& userName, QString* password)
 {
-    UnclosedSealedDialog dialog(userName, workFile);
+    UnclosedSealedDialog dialog(userName, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *password = dialog.password();

@@ -13,8 +13,9 @@
 //
 // The session remembers a digest of what it last wrote into the work file. Whatever no longer
 // matches it (another program, another user or a second copy changed the file) is never scrambled
-// into a vault. Beside the work file a small record names the user whose vault it holds, so that a
-// vault left open by a program that was killed can be put back at the next start.
+// into a vault. Beside the work file a small record names the user whose vault it holds and the digest
+// of what the session wrote there (with the one before it while a save is under way), so that a vault
+// left open by a program that was killed can be put back at the next start, and nothing else can.
 //
 // A sealed vault stays sealed all the way: its key is derived once at the login and kept in guarded
 // memory, the work file holds the vault sealed under it (a fresh nonce at every save), and the close
@@ -36,7 +37,9 @@ public:
         WorkFileUnreadable,
         WorkFileChanged, // the work file is not what this session last wrote
         WorkFileDamaged, // the work file does not hold a whole vault
-        WorkFileForeign, // the work file or its record is not the user's own, or others may write it
+        WorkFileForeign, // the work file or its record is another account's, or cannot be read: never touched
+        WorkFileUnclaimed, // a vault in the work file that no record vouches for, or whose owner is no user here
+        SetAsideFailed, // the vault in the work file could not be moved into a file of its own
         VaultUnwritable,
         NotOpen,
         NoMemory, // the key of a sealed vault cannot be derived now: the memory it needs is not to be had
@@ -75,10 +78,12 @@ public:
     // this user's vault.
     void abandon();
 
-    // Takes over a vault left in the work file by a run that never closed it: the record names the
-    // user, the work file and the record must be the running user's own and writable by nobody else,
-    // and the work file must hold a whole vault. Error::None with *userName empty means there is
-    // nothing to take over.
+    // Takes over a vault left in the work file by a run that never closed it: the record names a listed
+    // user with a folder and vouches for the work file's content by its digest, the work file and the
+    // record are the running user's own and writable by nobody else, and the work file holds a whole
+    // vault. Error::None with *userName empty means there is nothing to take over. WorkFileUnclaimed: a
+    // whole vault that cannot go back to anyone, which setAside() moves out of the way. WorkFileForeign:
+    // the work file is another account's or cannot be read, and nothing may touch it.
     Error adoptUnclosed(QString* userName, QString* reason);
 
     // After adoptUnclosed(): whether the work file is sealed and its key still to be derived.
@@ -86,6 +91,12 @@ public:
     // Derives the key of a sealed work file taken over by adoptUnclosed(): WrongPassword, or
     // WorkFileDamaged, or None with the session ready to close.
     Error unlock(const QString& password, QString* reason);
+
+    // Moves the vault in the work file, as adoptUnclosed() or this session last saw it, into a file of its
+    // own: in its owner's folder when adoptUnclosed() named one (the application folder when that folder
+    // cannot take it), else in the application folder. The work file then holds the closing marker, the
+    // owner record goes, and the session is no longer open. *path is the new file.
+    Error setAside(QString* path, QString* reason);
 
     bool isOpen() const { return !m_userName.isEmpty(); }
     bool isSealed() const { return !m_key.isNull() || m_locked; }
@@ -105,11 +116,13 @@ private:
     Error storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const;
     Error openSealed(
         const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const;
+    bool writeRecord(const QString& userName, const QByteArray& digest, QString* reason);
+    void removeOwnRecord();
 
     AppFolder m_folder;
     int m_offset;
     QString m_userName;
-    QByteArray m_digest; // of the work file as this session last wrote it
+    QByteArray m_digest; // of the work file as this session last wrote it, or as adoptUnclosed() found it
     Settings::VaultFormat m_format;
     SealedKey m_key; // while the open vault is sealed
     bool m_locked = false; // a sealed work file taken over, its key not derived yet

@@ -6,6 +6,7 @@
 #include "app/Appearance.h"
 #include "storage/Cp1251.h"
 #include "storage/SealedVault.h"
+#include "storage/SetAsideVault.h"
 #include "storage/Settings.h"
 #include "storage/VaultSession.h"
 
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
     }
 
-    void escapeLeavesItForLater()
+    void escapeSetsItAsideStillSealed()
     {
         TestFolder folder;
         leaveAnUnclosedSealedVault(folder);
@@ -113,11 +114,14 @@ private slots:
         const QByteArray vaultFile = folder.readFile(folder.folder().vaultFile(User));
         MessageLog log;
         answer(Password.left(3), Qt::Key_Escape);
-        ProgramStart::offerUnclosedVault();
+        QVERIFY(ProgramStart::offerUnclosedVault());
         QVERIFY(log.isEmpty());
-        QCOMPARE(folder.workFileBytes(), work);
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultFile);
-        QVERIFY(QFile::exists(folder.folder().workFileOwner()));
+        const QList<SetAsideVault> setAside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(folder.readFile(setAside.first().path), work);
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 };
 

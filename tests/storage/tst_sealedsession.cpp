@@ -112,7 +112,7 @@ void TestSealedSession::sealedVaultStaysSealed()
 {
     QFETCH(Vault, vault);
     Folder f;
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
 
     const int start = SealedVault::derivationCount();
@@ -162,7 +162,7 @@ void TestSealedSession::wrongPasswordWritesNothing()
 {
     QFETCH(QString, typed);
     Folder f;
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(filledVault(u"Главна-Парола"_s)), nullptr));
     const QMap<QString, QByteArray> before = everyFile(f.dir.path());
     VaultSession session(f.folder, Offset);
@@ -187,7 +187,7 @@ void TestSealedSession::damagedVaultWritesNothing()
     QFETCH(qsizetype, flipAt);
     QFETCH(int, derivations);
     Folder f;
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QByteArray damaged = sealedFile(filledVault(u"Главна-Парола"_s));
     const qsizetype at = flipAt < 0 ? damaged.size() - 1 : flipAt;
     damaged[at] = char(damaged.at(at) ^ 0x04);
@@ -228,7 +228,7 @@ void TestSealedSession::scrambledFormatNeverUnseals()
 {
     Folder f;
     const Vault vault = yaVault();
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
     VaultSession session(f.folder, Offset, Settings::VaultFormat::Scrambled);
     QString reason;
@@ -243,7 +243,7 @@ void TestSealedSession::newMasterPasswordGetsNewKey()
 {
     Folder f;
     const Vault vault = filledVault(u"стара-парола"_s);
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
     VaultSession session(f.folder, Offset);
     QString reason;
@@ -270,7 +270,7 @@ void TestSealedSession::killLeavesNoFieldOnDisk()
 {
     Folder f;
     const Vault vault = filledVault(u"Главна-Парола"_s);
-    QDir().mkpath(f.folder.userFolder(User));
+    f.addUser(User, Vault()); // listed; its vault file is replaced below
     QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
     Vault edited = vault;
     edited.slotList[7] = {u"запазено-място"_s, u"запазен-потребител"_s, u"запазена-парола"_s};
