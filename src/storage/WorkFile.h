@@ -27,8 +27,8 @@ bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker,
 // the reason, naming the file.
 bool isPrivateRegularFile(const QString& path, QString* why);
 
-// Overwrites and removes the temporary files that a save cut short left beside the work file and its
-// owner record; they may hold a vault in plain text.
+// Overwrites and removes the temporary files that writes cut short left, beside the work file and every
+// other file of the program (Leftovers::removeAll); they may hold a vault in plain text.
 void removeLeftovers(const AppFolder& folder);
 
 } // namespace WorkFile
