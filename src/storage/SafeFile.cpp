@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,6 +218,16 @@ QStringList removeTemporaries(const QString& folder)
     if (!removed.isEmpty())
         ::fsync(dir.get());
     return removed;
+}
+
+void failWritesPastTheSizeLimit()
+{
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool write(const QString& path, const QByteArray& data, QString* error)

@@ -31,6 +31,11 @@ bool isTemporaryName(const QString& fileName);
 // accounts, and anything but regular files, are left alone. Returns the names of those removed.
 QStringList removeTemporaries(const QString& folder);
 
+// Past the file size limit (ulimit -f) the system ends a writing program with SIGXFSZ, before the
+// write can fail; with the signal ignored, the write fails with EFBIG and is reported like any other
+// failed write. Called once at start: it holds for the whole run.
+void failWritesPastTheSizeLimit();
+
 bool write(const QString& path, const QByteArray& data, QString* error);
 // Reads at most maxSize bytes; a file beyond that is an error. On an error *data is untouched.
 bool read(const QString& path, QByteArray* data, QString* error, qint64 maxSize = MaxDataFileSize);

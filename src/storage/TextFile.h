@@ -36,6 +36,8 @@ public:
     bool readLine(QByteArray* line);
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    // Where the next read starts, in bytes from the beginning.
+    qsizetype position() const { return m_pos; }
 
 private:
     QByteArray m_data;
