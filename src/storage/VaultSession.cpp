@@ -34,7 +34,10 @@ QString native(const QString& path)
 
 bool parseWhole(const QByteArray& content, int offset, VaultText* vault)
 {
-    return VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), vault, nullptr);
+    QByteArray text = VaultCodec::withoutLineEndResidue(content, offset);
+    const bool whole = VaultText::parse(text, vault, nullptr);
+    MemoryWipe::release(text);
+    return whole;
 }
 
 } // namespace

@@ -14,17 +14,21 @@ bool VaultText::parse(const QByteArray& text, VaultText* vault, QString* error)
             // A half-read vault written back would lose the slots that were not read.
             if (error)
                 *error = u"Трезорът е непълен: има %1 от %2 полета."_s.arg(i).arg(FieldCount);
+            for (QString& field : fields)
+                MemoryWipe::release(field);
             return false;
         }
     }
+    // Moved, not copied: no second copy of a password is left to free unwiped.
     VaultText result;
-    result.masterPassword = fields[0];
+    result.masterPassword = std::move(fields[0]);
     for (int s = 0; s < SlotCount; ++s) {
         Slot& slot = result.slotList[s];
-        slot.location = fields[1 + 3 * s];
-        slot.userName = fields[2 + 3 * s];
-        slot.password = fields[3 + 3 * s];
+        slot.location = std::move(fields[1 + 3 * s]);
+        slot.userName = std::move(fields[2 + 3 * s]);
+        slot.password = std::move(fields[3 + 3 * s]);
     }
+    vault->wipe();
     *vault = std::move(result);
     return true;
 }

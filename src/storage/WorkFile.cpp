@@ -24,7 +24,10 @@ bool writeText(const AppFolder& folder, const QByteArray& text, QString* error)
 
 bool writeVault(const AppFolder& folder, const VaultText& vault, QString* error)
 {
-    return writeText(folder, vault.serialize(), error);
+    QByteArray text = vault.serialize();
+    const bool written = writeText(folder, text, error);
+    MemoryWipe::release(text);
+    return written;
 }
 
 bool writeMarker(const AppFolder& folder, const QString& marker, QString* error)
@@ -59,7 +62,9 @@ bool holdsVault(const AppFolder& folder, int offset)
     if (!readText(folder, &content, nullptr))
         return false;
     VaultText vault;
-    const bool whole = VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), &vault, nullptr);
+    QByteArray text = VaultCodec::withoutLineEndResidue(content, offset);
+    const bool whole = VaultText::parse(text, &vault, nullptr);
+    MemoryWipe::release(text);
     MemoryWipe::release(content);
     vault.wipe();
     return whole;
