@@ -38,6 +38,19 @@ bool startHolder(QProcess& holder, const TestFolder& folder, const QStringList& 
     return holder.readLine().trimmed() == "saved";
 }
 
+// Whether the process has a handler of its own for the signal, from the kernel's account of it.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (quint64(1) << (signalNumber - 1));
+    }
+    return false;
+}
+
 } // namespace
 
 // A program that is ended from outside with a vault open: by a signal it closes the vault the usual way;
@@ -94,8 +107,18 @@ private slots:
         QProcess ravlen;
         QVERIFY(folder.startProgram(&ravlen, QStringLiteral(RAVLEN_EXE)));
 
-        // The start asks; Enter, the default, puts the vault back and wipes the work file.
-        QTRY_COMPARE_WITH_TIMEOUT(folder.workFileBytes(), TestFolder::marker(u"1"_s), 15000);
+        // The start asks; Enter, the default, puts the vault back and wipes the work file. The wipe is
+        // over once the record is gone as well (it goes after the marker), and the signal is sent only
+        // once the program has taken it over: before that it would end the program as the system does.
+        const auto startIsOver = [&] {
+            return folder.workFileBytes() == TestFolder::marker(u"1"_s)
+                && !QFile::exists(VaultSession::ownerRecordPath(folder.folder()))
+                && catchesSignal(ravlen.processId(), SIGTERM);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(startIsOver() || ravlen.state() != QProcess::Running, 15000);
+        if (ravlen.state() != QProcess::Running)
+            QFAIL(ravlen.readAllStandardError().constData());
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QCOMPARE(folder.decodeVaultFile(User), savedVault());
         QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
         ::kill(pid_t(ravlen.processId()), SIGTERM);
