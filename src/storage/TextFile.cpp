@@ -42,19 +42,6 @@ void FieldWriter::writeField(const QString& text)
     MemoryWipe::release(bytes);
 }
 
-void FieldWriter::printLine(const QString& text)
-{
-    QByteArray bytes = Cp1251::encode(text);
-    printLine(bytes);
-    MemoryWipe::release(bytes);
-}
-
-void FieldWriter::printLine(const QByteArray& bytes)
-{
-    MemoryWipe::append(m_data, bytes);
-    MemoryWipe::append(m_data, "\r\n");
-}
-
 FieldReader::FieldReader(QByteArray data)
     : m_data(std::move(data))
 {
@@ -119,21 +106,5 @@ bool FieldReader::readField(QString* value)
     *value = Cp1251::decode(bytes);
     // The field may be a password: its 8-bit copy goes now.
     MemoryWipe::release(bytes);
-    return true;
-}
-
-bool FieldReader::readLine(QByteArray* line)
-{
-    const qsizetype n = m_data.size();
-    if (m_pos >= n)
-        return false;
-    const qsizetype end = m_data.indexOf("\r\n", m_pos);
-    if (end < 0) {
-        *line = m_data.mid(m_pos);
-        m_pos = n;
-    } else {
-        *line = m_data.mid(m_pos, end - m_pos);
-        m_pos = end + 2;
-    }
     return true;
 }

@@ -4,12 +4,13 @@
 #include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "TextFile.h"
-#include "VaultCodec.h"
+#include "Vault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +21,6 @@ namespace WorkFile {
 bool writeText(const AppFolder& folder, const QByteArray& text, QString* error)
 {
     return SafeFile::write(folder.workFile(), text, error);
-}
-
-bool writeVault(const AppFolder& folder, const VaultText& vault, QString* error)
-{
-    QByteArray text = vault.serialize();
-    const bool written = writeText(folder, text, error);
-    MemoryWipe::release(text);
-    return written;
 }
 
 bool writeMarker(const AppFolder& folder, const QString& marker, QString* error)
@@ -42,36 +35,24 @@ bool readText(const AppFolder& folder, QByteArray* text, QString* error)
     return SafeFile::read(folder.workFile(), text, error);
 }
 
-bool readVault(const AppFolder& folder, VaultText* vault, QString* error)
-{
-    QByteArray text;
-    if (!readText(folder, &text, error))
-        return false;
-    QString why;
-    if (!VaultText::parse(text, vault, &why)) {
-        if (error)
-            *error = u"Работният файл „%1“: %2"_s.arg(QDir::toNativeSeparators(folder.workFile()), why);
-        return false;
-    }
-    return true;
-}
-
 bool holdsVault(const AppFolder& folder, int offset)
 {
     QByteArray content;
     if (!readText(folder, &content, nullptr))
         return false;
-    VaultText vault;
-    QByteArray text = VaultCodec::withoutLineEndResidue(content, offset);
-    const bool whole = VaultText::parse(text, &vault, nullptr);
-    MemoryWipe::release(text);
+    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, offset, nullptr, nullptr));
     MemoryWipe::release(content);
-    vault.wipe();
     return whole;
 }
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
+    if (SafeFile::entryExists(folder.workFile())) {
+        QByteArray content;
+        if (!isOwnRegularFile(folder.workFile(), nullptr) || !readText(folder, &content, nullptr))
+            return true;
+        MemoryWipe::release(content);
+    }
     if (holdsVault(folder, offset))
         return true;
     return writeMarker(folder, marker, error);
@@ -100,6 +81,39 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         return false;
     }
     return true;
+}
+
+bool isOwnRegularFile(const QString& path, QString* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        const QString account = ownerAccount(path);
+        if (why)
+            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
+                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
+                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
+        return false;
+    }
+    return true;
+}
+
+QString ownerAccount(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (const passwd* entry = ::getpwuid(st.st_uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(st.st_uid);
 }
 
 void removeLeftovers(const AppFolder& folder)

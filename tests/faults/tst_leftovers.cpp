@@ -6,6 +6,7 @@
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "storage/TextFile.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
 
@@ -70,7 +71,7 @@ struct AppFolderWithUser
 
     AppFolderWithUser()
     {
-        const QByteArray vault = VaultCodec::encodeFileContent(VaultText().serialize(), Settings::DefaultOffset);
+        const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
         writeAll(folder.vaultFile(User), vault);
         writeAll(folder.templateVault(), vault);
         FieldWriter marker;
@@ -104,7 +105,7 @@ void addLeftovers()
     record.writeField(User);
     QTest::newRow("owner record") << u"Data1.owner"_s << record.data();
     QTest::newRow("template vault") << u"MatricaZaFiles.dat"_s
-                                    << VaultCodec::encodeFileContent(VaultText().serialize(), Settings::DefaultOffset);
+                                    << VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "storage/MemoryWipe.h"
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,13 +144,13 @@ private:
 
 // A vault as the sizes ask: the template's (a master password only), twenty filled slots, or large
 // slots. The passwords are what is looked for.
-VaultText vaultOf(const QString& size, const QString& master, int round)
+Vault vaultOf(const QString& size, const QString& master, int round)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = master;
     if (size == u"template"_s)
         return vault;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         const QString n = QString::number(s + 1);
         QString password = u"Пр0лет-%1-ябълка!Зима#%2"_s.arg(n).arg(round);
         if (size == u"large"_s)
@@ -160,10 +160,10 @@ VaultText vaultOf(const QString& size, const QString& master, int round)
     return vault;
 }
 
-QList<Secret> secretsOf(const VaultText& vault)
+QList<Secret> secretsOf(const Vault& vault)
 {
     QList<Secret> secrets {secretOf(u"master password"_s, vault.masterPassword)};
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         // The distinctive head of a password: enough to find any copy of it.
         const QString password = vault.slotList[s].password.left(40);
         if (!password.isEmpty())
@@ -200,7 +200,7 @@ private slots:
             QVERIFY(VaultCodec::encodeFile(folder.vaultFile(User), plain, Offset, nullptr));
             MemoryWipe::release(plain);
         }
-        const VaultText saved = vaultOf(size, master, 2);
+        const Vault saved = vaultOf(size, master, 2);
         const QList<Secret> secrets = secretsOf(saved);
         // The search works: the vault file's bytes, read in, are found.
         {
@@ -212,7 +212,7 @@ private slots:
 
         // The road of the vault: opened, saved with new passwords, put back by the close.
         VaultSession session(folder, Offset);
-        VaultText opened;
+        Vault opened;
         QString reason;
         QCOMPARE(session.open(User, master, &opened, &reason), VaultSession::Error::None);
         QCOMPARE(session.save(saved, &reason), VaultSession::Error::None);
