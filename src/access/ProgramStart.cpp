@@ -115,10 +115,8 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
     case VaultSession::Error::WorkFileUnclaimed:
         setAsideUnclaimed(parent, session, reason, setAsideNow);
         return true;
-    case VaultSession::Error::WorkFileForeign:
-        MessageBox::warning(parent, reason);
-        return false;
     default:
+        // Another account's work file, or one that cannot be read: the reason says whose and what to do.
         MessageBox::warning(parent, reason);
         return false;
     }

@@ -57,10 +57,10 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
         return Error::UnusableName;
     // Another account's work file or record may hold its vault: neither is ever written over.
     for (const QString& file : {m_folder.workFile(), m_folder.workFileOwner()}) {
-        if (SafeFile::entryExists(file) && !WorkFile::isOwnRegularFile(file, reason))
+        if (WorkFile::belongsToAnotherAccount(file, reason))
             return Error::WorkFileForeign;
     }
-    if (SafeFile::entryExists(m_folder.workFile())) {
+    if (WorkFile::isRegularFile(m_folder.workFile())) {
         QByteArray current;
         QString why;
         if (!WorkFile::readText(m_folder, &current, &why)) {
@@ -171,7 +171,7 @@ void VaultSession::abandon()
     QByteArray record;
     QString name;
     if (SafeFile::read(recordPath, &record, nullptr) && FieldReader(record).readField(&name) && name == m_userName)
-        QFile::remove(recordPath);
+        removeOwnRecord();
     m_userName.clear();
     m_digest.clear();
 }
@@ -188,11 +188,16 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         return Error::None;
     }
     // Another account's work file, or one that cannot be read, may hold a vault: nothing here touches it.
-    if (!WorkFile::isOwnRegularFile(workFile, reason))
+    if (WorkFile::belongsToAnotherAccount(workFile, reason))
         return Error::WorkFileForeign;
     // Read once: what is checked here is what the digest vouches for later.
     QByteArray content;
     QString why;
+    if (!WorkFile::isRegularFile(workFile)) {
+        // A folder, a link or a device holds no vault of the program's; the login says what it is.
+        removeOwnRecord();
+        return Error::None;
+    }
     if (!WorkFile::readText(m_folder, &content, &why)) {
         setReason(reason,
                   u"Файлът Data1.dat не може да бъде прочетен и може да съдържа незатворен трезор. Ravlen няма "
@@ -326,7 +331,7 @@ void VaultSession::removeOwnRecord()
 {
     // Another account's record, or one others may have put there, is not this program's to remove.
     const QString record = m_folder.workFileOwner();
-    if (SafeFile::entryExists(record) && WorkFile::isOwnRegularFile(record, nullptr))
+    if (SafeFile::entryExists(record) && !WorkFile::belongsToAnotherAccount(record, nullptr))
         QFile::remove(record);
 }
 

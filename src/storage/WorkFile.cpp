@@ -47,9 +47,12 @@ bool holdsVault(const AppFolder& folder, int offset)
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
-    if (SafeFile::entryExists(folder.workFile())) {
+    if (belongsToAnotherAccount(folder.workFile(), nullptr))
+        return true;
+    if (isRegularFile(folder.workFile())) {
+        // One that cannot be read may hold a vault all the same.
         QByteArray content;
-        if (!isOwnRegularFile(folder.workFile(), nullptr) || !readText(folder, &content, nullptr))
+        if (!readText(folder, &content, nullptr))
             return true;
         MemoryWipe::release(content);
     }
@@ -83,25 +86,27 @@ bool isPrivateRegularFile(const QString& path, QString* why)
     return true;
 }
 
-bool isOwnRegularFile(const QString& path, QString* why)
+bool belongsToAnotherAccount(const QString& path, QString* why)
 {
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why)
-            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
         return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        const QString account = ownerAccount(path);
-        if (why)
-            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
-                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
-                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
-        return false;
-    }
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
     return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString ownerAccount(const QString& path)
