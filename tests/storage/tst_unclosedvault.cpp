@@ -156,7 +156,11 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
     VaultSession next(f.folder, Offset);
     QString user;
     QString reason;
-    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileUnclaimed);
+    // Another account's work file is left to it; a vault of this account's that no record of its own
+    // vouches for is one nobody may claim.
+    const VaultSession::Error expected = damage == u"work file of uid 65534"_s ? VaultSession::Error::WorkFileForeign
+                                                                               : VaultSession::Error::WorkFileUnclaimed;
+    QCOMPARE(next.adoptUnclosed(&user, &reason), expected);
     QVERIFY(!reason.isEmpty());
     QVERIFY(user.isEmpty());
     QVERIFY(!next.isOpen());
