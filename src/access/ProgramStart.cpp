@@ -1,6 +1,7 @@
 #include "ProgramStart.h"
 
 #include "LoginWindow.h"
+#include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/Startup.h"
@@ -26,18 +27,19 @@ QString workFileName()
 
 void closeOpenWindows()
 {
-    // A modal window's loop must have ended before the window under it goes: run again from the top.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    // A modal window's loop, the close question's included, must have ended before the window under it
+    // goes: run again from the top.
+    VaultClosing* closing = VaultClosing::current();
+    if (QThread::currentThread()->loopLevel() > 1 || (closing && closing->isAsking())) {
         QTimer::singleShot(0, qApp, closeOpenWindows);
         return;
     }
     if (VaultWindow* vault = VaultWindow::loaded())
         vault->closeForShutdown();
-    if (LoginWindow* login = LoginWindow::loaded()) {
-        login->finishClosingNow();
-        if (LoginWindow::loaded())
-            login->unload();
-    }
+    if (LoginWindow* login = LoginWindow::loaded())
+        login->unload();
+    if (VaultClosing* waiting = VaultClosing::current())
+        waiting->finishNow();
     if (WindowRegistry::instance().count() == 0)
         QCoreApplication::quit();
 }
@@ -51,10 +53,11 @@ bool run(QApplication& app)
     StartupMessages messages;
     if (!Startup::main(app))
         return false;
+    // Before the first question: a signal while the offer is shown ends the program the usual way.
+    endSessionOnSignals(app);
     VaultSession::removeLeftovers(AppContext::folder());
     offerUnclosedVault();
 
-    endSessionOnSignals(app);
     LoginWindow::instance().show();
     messages.end();
     return true;
@@ -103,6 +106,9 @@ void endSession()
     if (ending)
         return;
     ending = true;
+    // A close question that is open gets the answer that asks nothing more and loses nothing.
+    if (VaultClosing* closing = VaultClosing::current())
+        closing->finishNow();
     for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
         QApplication::activeModalWidget()->close();
     QTimer::singleShot(0, qApp, closeOpenWindows);

@@ -3,10 +3,9 @@
 #include <QObject>
 #include <QSet>
 
-class QWidget;
-
-// Counts the loaded windows. The program ends when the last one is unloaded, not when the last
-// visible one closes: during the closing sequence a hidden login window keeps it alive.
+// Counts the loaded windows and whatever else keeps the program alive. The program ends when the last
+// one is unloaded, not when the last visible window closes: a vault put back but not yet wiped out of
+// the work file keeps it running with no window at all.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -14,8 +13,8 @@ class WindowRegistry : public QObject
 public:
     static WindowRegistry& instance();
 
-    void add(QWidget* window);
-    void remove(QWidget* window);
+    void add(QObject* window);
+    void remove(QObject* window);
     int count() const { return static_cast<int>(m_windows.size()); }
 
     // Destroys every loaded window at once, running no handler: for tests that must start clean.
@@ -29,5 +28,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QSet<QWidget*> m_windows;
+    QSet<QObject*> m_windows;
 };

@@ -97,12 +97,18 @@ void VaultWindow::closeForShutdown()
 
 bool VaultWindow::onUnload()
 {
+    if (m_closing)
+        return false;
     // A window that never received a vault has nothing to put back.
     if (!m_session || !m_putBack) {
         Clipboard::clear();
         return true;
     }
-    return m_putBack(*m_session, m_vault, m_askOnClose);
+    m_closing = true;
+    std::optional<VaultSession> kept = m_putBack(std::move(*m_session), m_vault, this, m_askOnClose);
+    m_closing = false;
+    m_session = std::move(kept);
+    return !m_session;
 }
 
 bool VaultWindow::saveWorkFile()

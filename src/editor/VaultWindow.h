@@ -24,10 +24,12 @@ public:
     VaultWindow();
     ~VaultWindow() override;
 
-    // Puts the open vault back into its file as the window closes. lastSaved is the vault as the window
-    // last saved it; askUser is false when the program is being ended and nobody can answer. Returns
-    // false when the window must stay open with everything it holds.
-    using PutBack = std::function<bool(VaultSession& session, const VaultText& lastSaved, bool askUser)>;
+    // Puts the open vault back into its file as the window closes: takes the session, the vault as the
+    // window last saved it and the window itself (for messages); askUser is false when the program is
+    // being ended and nobody can answer. Gives the session back when the window must stay open with
+    // everything it holds.
+    using PutBack = std::function<std::optional<VaultSession>(
+        VaultSession session, const VaultText& lastSaved, QWidget* window, bool askUser)>;
     // Shows the vault the login has just opened. With slot 1's location empty the entry editor opens
     // first, before the window appears.
     void openVault(VaultSession session, const VaultText& vault, PutBack putBack);
@@ -77,6 +79,7 @@ private:
     std::optional<VaultSession> m_session; // none until a vault is opened
     PutBack m_putBack;
     bool m_askOnClose = true;
+    bool m_closing = false; // the vault is being put back; the window cannot be closed a second time meanwhile
     bool m_entryReplaced = false;
     // A pick by the user arrives as activated(); only a change of the index made by this window's own code
     // is taken from currentIndexChanged(), so that no pick runs the handler twice.

@@ -6,6 +6,7 @@
 #include "VaultFixture.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "editor/EntryEditor.h"
 #include "editor/VaultWindow.h"
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(tabTo(VaultWindowDriver::closeButton()));
         press(Qt::Key_Space);
         QVERIFY(!VaultWindow::isLoaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
 
         VaultText expected = sampleVault(Master);
         expected.slotList[1] = edited;

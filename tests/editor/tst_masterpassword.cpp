@@ -2,6 +2,7 @@
 #include "MasterPasswordDialogDriver.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 
 #include <QDateTime>
@@ -208,7 +209,7 @@ private slots:
             QTest::mouseClick(changeButton(window), Qt::LeftButton);
         });
         QTest::mouseClick(VaultWindowDriver::closeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
         QCOMPARE(folder.decodeVaultFile(u"Иван"_s).masterPassword, fresh);
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
 

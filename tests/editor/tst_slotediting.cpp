@@ -5,6 +5,7 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
@@ -203,6 +204,7 @@ private slots:
         press(closeButton());
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(!VaultClosing::current());
         QVERIFY(log.isEmpty());
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
     }
