@@ -136,7 +136,9 @@ void LoginWindow::updatePasswordMask()
 
 void LoginWindow::openNewUserDialog()
 {
-    NewUserDialog::showModal();
+    NewUserDialog dialog(
+        userNames(), [this](const QString& name, QString* error) { return appendUser(name, error); }, this);
+    dialog.exec();
 }
 
 bool LoginWindow::writeMarker(QString* error)

@@ -18,6 +18,11 @@ void WindowRegistry::add(QObject* window)
     connect(window, &QObject::destroyed, this, [this, window] { remove(window); });
 }
 
+void WindowRegistry::centreWhenShown(QWidget* window)
+{
+    window->installEventFilter(&instance());
+}
+
 void WindowRegistry::remove(QObject* window)
 {
     if (m_windows.remove(window) && m_windows.isEmpty())

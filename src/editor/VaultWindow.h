@@ -36,9 +36,7 @@ public:
     // Closes the vault without asking anything, modal windows first: the program is being ended.
     void closeForShutdown();
 
-    // What the entry editor and the reveal work on: the selected slot as the window shows it, which may
-    // run ahead of what is saved.
-    QString slotCaption() const; // "Данни: 1 / 20"
+    // The selected slot as the window shows it, which may run ahead of what is saved.
     Slot shownEntry() const;
     // Shows the entry in place of the selected slot; it reaches the work file when the slot is saved.
     void replaceSelectedEntry(const Slot& entry);
@@ -62,7 +60,7 @@ private:
     void selectSlot(int number);
     void showSelectedSlot();
     void saveSelectedSlot();
-    void editEntry();
+    bool editEntry(); // true when the user confirmed an entry
     void copyUserName();
     void copyPassword();
     void openLocation();
@@ -70,7 +68,6 @@ private:
     void showAbout();
     void changeMasterPassword();
 
-    void setLocationIndex(int index);
     Slot& selectedSlot();
 
     QScopedPointer<Ui::VaultWindow> m_ui;
@@ -80,8 +77,4 @@ private:
     PutBack m_putBack;
     bool m_askOnClose = true;
     bool m_closing = false; // the vault is being put back; the window cannot be closed a second time meanwhile
-    bool m_entryReplaced = false;
-    // A pick by the user arrives as activated(); only a change of the index made by this window's own code
-    // is taken from currentIndexChanged(), so that no pick runs the handler twice.
-    bool m_settingLocationIndex = false;
 };

@@ -119,7 +119,7 @@ private slots:
             // Should Enter fail to close it, the editor must not hold the test.
             const QPointer<EntryEditor> window(editor);
             const auto closer = qScopeGuard([window] {
-                if (window && EntryEditor::loaded() == window)
+                if (window && shownWindow<EntryEditor>() == window)
                     window->reject();
             });
             if (!QTest::qWaitForWindowActive(editor))
@@ -144,7 +144,7 @@ private slots:
         press(Qt::Key_Space);
         QCOMPARE(editorBoxes.size(), 4);
         QCOMPARE(editorFocus, editorBoxes);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
         QCOMPARE(VaultWindowDriver::locationList()->currentText(), edited.location);
         QCOMPARE(VaultWindowDriver::userNameEdit()->text(), edited.userName);
         QCOMPARE(VaultWindowDriver::passwordEdit()->text(), edited.password);

@@ -224,12 +224,11 @@ private slots:
     {
         TestFolder folder;
         openVault(folder, sampleVault(u"pw"_s));
-        MasterPasswordDialog& window = MasterPasswordDialog::instance();
-        window.show();
-        type(&window, u"pw"_s, u"нова"_s, u"нова"_s);
-        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(window.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/MasterPasswordDialog.png"_s));
-        window.unload();
+        changePassword([](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"нова"_s, u"нова"_s);
+            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+            QVERIFY(window->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/MasterPasswordDialog.png"_s));
+        });
     }
 };
 

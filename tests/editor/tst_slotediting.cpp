@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(userSeen, u"user"_s + n);
         QCOMPARE(seen.caption, u"Промяна да данни: Данни: %1 / 20"_s.arg(n));
         QCOMPARE(seen.userName, u"user"_s + n);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
     }
 
     void aLocationEmptiedInTheEditorOpensItAgainWhenPicked_data()
@@ -89,11 +89,11 @@ private slots:
             QTest::mouseClick(okButton(editor), Qt::LeftButton);
         });
         press(editEntryButton());
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
         QCOMPARE(items().at(2), QString());
         if (between)
             pick(between);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
 
         QString caption;
         whenModal<EntryEditor>([&](EntryEditor* editor) {

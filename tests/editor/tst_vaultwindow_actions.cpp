@@ -75,7 +75,7 @@ private slots:
         answerEditorWith(&seen, {u"mail.example"_s, u"аз"_s, u"тайна"_s}, confirm);
         open(vault);
 
-        QVERIFY(EntryEditor::loaded() == nullptr);
+        QVERIFY(shownWindow<EntryEditor>() == nullptr);
         QVERIFY(!seen.vaultWindowVisible);
         QVERIFY(seen.caption.endsWith(u"Данни: 1 / 20"_s));
         QCOMPARE(seen.location, QString());

@@ -49,6 +49,23 @@ void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
     });
 }
 
+// The shown window of type T (a dialog lives only while its opener waits for it); none when none is shown.
+template<typename T>
+T* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+template<typename T>
+bool isShown()
+{
+    return shownWindow<T>() != nullptr;
+}
+
 // Unloads whatever windows a test left behind, running no handler.
 void discardWindows();
 
