@@ -160,7 +160,7 @@ void LoginWindow::enter()
     pickUser();
     const QString userName = m_ui->userList->currentText();
     VaultSession session(AppContext::folder(), AppContext::settings().offset);
-    VaultText vault;
+    Vault vault;
     QString reason;
     switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
     case VaultSession::Error::None:
@@ -186,7 +186,13 @@ void LoginWindow::enter()
                                        u"потребител."_s,
                                        reason));
         return;
-    default:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileChanged:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
         return;
     }

@@ -19,6 +19,9 @@ public:
     LoginWindow();
     ~LoginWindow() override;
 
+    // Appends the name of a user just created (not selected), counts it and saves the user list. When the
+    // list cannot be saved, the name and the count are taken back and the reason is given.
+    bool appendUser(const QString& name, QString* error);
     QStringList userNames() const;
 
 protected:
@@ -33,9 +36,6 @@ private:
     void pickUser();
     void updatePasswordMask();
     void openNewUserDialog();
-    // Appends the name of a user just created (not selected), counts it and saves the user list. When the
-    // list cannot be saved, the name and the count are taken back and the reason is given.
-    bool appendUser(const QString& name, QString* error);
     void enter();
     void writeMarkerAndUnload();
     bool writeMarker(QString* error);

@@ -46,7 +46,7 @@ VaultClosing* VaultClosing::current()
 }
 
 std::optional<VaultSession>
-VaultClosing::close(VaultSession session, const VaultText& lastSaved, QWidget* parent, bool askUser)
+VaultClosing::close(VaultSession session, const Vault& lastSaved, QWidget* parent, bool askUser)
 {
     // Registered from the start: while the question is open the closing is what the program waits for.
     auto* closing = new VaultClosing(std::move(session), parent);
@@ -81,7 +81,7 @@ void VaultClosing::finishNow()
         wipe();
 }
 
-VaultClosing::Outcome VaultClosing::putBack(const VaultText& lastSaved, bool askUser)
+VaultClosing::Outcome VaultClosing::putBack(const Vault& lastSaved, bool askUser)
 {
     QString reason;
     const VaultSession::Error error = m_session.close(&reason);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/VaultSession.h"
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +26,7 @@ public:
     // session when the window must stay open with it; otherwise the session is the closing's, and the
     // window may go.
     static std::optional<VaultSession>
-    close(VaultSession session, const VaultText& lastSaved, QWidget* parent, bool askUser);
+    close(VaultSession session, const Vault& lastSaved, QWidget* parent, bool askUser);
 
     // The closing that is asking its question or waiting for its timer; none when nothing is closing.
     static VaultClosing* current();
@@ -46,7 +46,7 @@ private:
     // How the vault left the work file: put back (the work file is wiped when the timer fires), kept in
     // the data window, or closed with the work file left as it is.
     enum class Outcome { PutBack, StayOpen, KeepWorkFile };
-    Outcome putBack(const VaultText& lastSaved, bool askUser);
+    Outcome putBack(const Vault& lastSaved, bool askUser);
     bool askToStayOpen(const QString& prompt);
     void wipe();
 

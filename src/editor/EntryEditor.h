@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QDialog>
 #include <QScopedPointer>

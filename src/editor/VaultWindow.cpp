@@ -6,7 +6,6 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
-#include "storage/Cp1251.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,7 +62,7 @@ VaultWindow::~VaultWindow()
     m_vault.wipe();
 }
 
-void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBack putBack)
+void VaultWindow::openVault(VaultSession session, const Vault& vault, PutBack putBack)
 {
     m_session = std::move(session);
     m_putBack = std::move(putBack);
@@ -124,16 +123,26 @@ bool VaultWindow::saveWorkFile()
                                 + u"\nRavlen не пише върху чужди данни. Когато затворите данните, записаното в "
                                   u"този прозорец ще бъде върнато във файла на потребителя."_s);
         return false;
-    default:
-        MessageBox::warning(parent, u"Данните не могат да бъдат записани.\n"_s + reason);
-        return false;
+    case VaultSession::Error::UnusableName:
+    case VaultSession::Error::VaultUnreadable:
+    case VaultSession::Error::VaultDamaged:
+    case VaultSession::Error::WrongPassword:
+    case VaultSession::Error::UnclosedVault:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
+        break;
     }
+    MessageBox::warning(parent, u"Данните не могат да бъдат записани.\n"_s + reason);
+    return false;
 }
 
 bool VaultWindow::matchesMasterPassword(const QString& typed) const
 {
-    // Stored passwords are in composed form; so is what is compared with them.
-    return Cp1251::normalized(typed) == m_vault.masterPassword;
+    return m_vault.matchesMasterPassword(typed);
 }
 
 bool VaultWindow::setMasterPassword(const QString& password)
@@ -150,7 +159,7 @@ bool VaultWindow::setMasterPassword(const QString& password)
 
 Slot& VaultWindow::selectedSlot()
 {
-    return m_vault.slotList[std::clamp(m_slotNumber, 1, VaultText::SlotCount) - 1];
+    return m_vault.slotList[std::clamp(m_slotNumber, 1, Vault::SlotCount) - 1];
 }
 
 void VaultWindow::pickSlot()

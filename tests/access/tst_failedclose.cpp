@@ -189,7 +189,7 @@ private slots:
         if (answer == Answer::CloseAnyway) {
             // The vault file cannot be written: the work file waits, with its record, for the next start.
             QVERIFY(!VaultWindow::isLoaded());
-            QVERIFY(QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+            QVERIFY(QFile::exists(folder.folder().workFileOwner()));
             QTest::qWait(2500);
             QCOMPARE(folder.workFileBytes(), workBytes);
             return;
@@ -219,7 +219,7 @@ private slots:
         VaultWindowDriver::pick(2);
         VaultWindow::instance().replaceSelectedEntry({u"нов.example"_s, u"аз"_s, u"тайна"_s});
         QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
-        VaultText saved = sampleVault(u"pw"_s);
+        Vault saved = sampleVault(u"pw"_s);
         saved.slotList[1] = {u"нов.example"_s, u"аз"_s, u"тайна"_s};
         const QByteArray stranger = sampleVault(u"someone else"_s).serialize();
         QVERIFY(SafeFile::write(folder.folder().workFile(), stranger, nullptr));
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), saved);
         QCOMPARE(folder.workFileBytes(), stranger);
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
         QVERIFY(!VaultClosing::current());
         QCOMPARE(folder.workFileBytes(), stranger);
     }
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(!VaultClosing::current());
         QCOMPARE(folder.workFileBytes(), work);
-        QVERIFY(QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(QFile::exists(folder.folder().workFileOwner()));
     }
 
     void closeSucceedsOnceTheVaultFolderIsBack()

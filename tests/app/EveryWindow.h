@@ -45,7 +45,8 @@ bool runModal(const std::function<void(QWidget*)>& fn, const std::function<void(
     whenModal<T>([&](T* window) {
         shown = true;
         const auto closer = qScopeGuard([window] { window->reject(); });
-        if (QTest::qWaitForWindowActive(window))
+        if (QTest::qWaitForWindowActive(window)
+            && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
             fn(window);
     });
     open();

@@ -37,7 +37,9 @@ void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
 {
     QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fn = std::move(fn), triesLeft]() mutable {
         auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (window && window->isVisible()) {
+        // A dialog over another window counts as active with it at once; the user works in it once it is
+        // the active window itself (or, on a platform that never says so, after a moment).
+        if (window && window->isVisible() && (QApplication::activeWindow() == window || triesLeft < 400)) {
             fn(window);
             return;
         }
