@@ -2,6 +2,7 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
+#include "ProgramStart.h"
 #include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
@@ -159,6 +160,11 @@ void LoginWindow::enter()
 {
     pickUser();
     const QString userName = m_ui->userList->currentText();
+    // A vault left in the work file goes back or out of the way first, and a vault set aside for this
+    // user is offered back before the old vault file is opened.
+    if (!ProgramStart::offerUnclosedVault(this))
+        return;
+    ProgramStart::offerSetAsideVaults(this, userName);
     VaultSession session(AppContext::folder(), AppContext::settings().offset);
     Vault vault;
     QString reason;
@@ -181,16 +187,21 @@ void LoginWindow::enter()
         return;
     case VaultSession::Error::UnclosedVault:
         MessageBox::warning(this,
-                            withReason(u"Данните не могат да бъдат отворени, докато в работния файл има незатворени "
-                                       u"данни. Стартирайте Ravlen отново, за да бъдат върнати във файла на своя "
-                                       u"потребител."_s,
-                                       reason));
+                            u"Във файла Data1.dat все още има незатворен трезор, затова друг не може да бъде отворен. "
+                            u"Нищо не е загубено. Затворете Ravlen и го стартирайте отново."_s);
+        return;
+    case VaultSession::Error::WorkFileForeign:
+        MessageBox::warning(this,
+                            withReason(reason,
+                                       u"Дотогава никой трезор в тази папка не може да бъде отворен. Нищо не е "
+                                       u"загубено."_s));
         return;
     case VaultSession::Error::WorkFileUnwritable:
     case VaultSession::Error::WorkFileUnreadable:
     case VaultSession::Error::WorkFileChanged:
     case VaultSession::Error::WorkFileDamaged:
-    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::WorkFileUnclaimed:
+    case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));

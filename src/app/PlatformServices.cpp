@@ -17,6 +17,12 @@ std::function<void(const MessageBox::Shown&)>& messageHandler()
     return handler;
 }
 
+MessageBox::Questions& questionsTaken()
+{
+    static MessageBox::Questions questions = MessageBox::Questions::Answered;
+    return questions;
+}
+
 std::optional<bool>& nextAnswer()
 {
     static std::optional<bool> answer;
@@ -53,9 +59,11 @@ bool askWithEscape(QWidget* parent,
 {
     if (messageHandler()) {
         messageHandler()({prompt, u"Ravlen"_s, Icon::Warning});
-        const bool answer = nextAnswer().value_or(true);
-        nextAnswer().reset();
-        return answer;
+        if (questionsTaken() == Questions::Answered) {
+            const bool answer = nextAnswer().value_or(true);
+            nextAnswer().reset();
+            return answer;
+        }
     }
     QMessageBox box(QMessageBox::Warning, u"Ravlen"_s, prompt, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -84,9 +92,10 @@ bool askSafely(QWidget* parent, const QString& prompt, const QString& safeChoice
     return askWithEscape(parent, prompt, safeChoice, otherChoice, true);
 }
 
-void setHandler(std::function<void(const Shown&)> handler)
+void setHandler(std::function<void(const Shown&)> handler, Questions questions)
 {
     messageHandler() = std::move(handler);
+    questionsTaken() = questions;
 }
 
 void setNextAnswer(bool answer)

@@ -132,6 +132,8 @@ bool VaultWindow::saveWorkFile()
     case VaultSession::Error::WorkFileUnreadable:
     case VaultSession::Error::WorkFileDamaged:
     case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::WorkFileUnclaimed:
+    case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
         break;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,15 @@ bool holdsVault(const AppFolder& folder, int offset)
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
+    if (belongsToAnotherAccount(folder.workFile(), nullptr))
+        return true;
+    if (isRegularFile(folder.workFile())) {
+        // One that cannot be read may hold a vault all the same.
+        QByteArray content;
+        if (!readText(folder, &content, nullptr))
+            return true;
+        MemoryWipe::release(content);
+    }
     if (holdsVault(folder, offset))
         return true;
     return writeMarker(folder, marker, error);
@@ -73,6 +83,41 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         return false;
     }
     return true;
+}
+
+bool belongsToAnotherAccount(const QString& path, QString* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
+        return false;
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
+    return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString ownerAccount(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (const passwd* entry = ::getpwuid(st.st_uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(st.st_uid);
 }
 
 void removeLeftovers(const AppFolder& folder)

@@ -2,7 +2,7 @@
 #include "storage/SealedVault.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -11,18 +11,18 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(VaultText)
+Q_DECLARE_METATYPE(Vault)
 
 namespace {
 
 // The cheapest cost a file may name: tests that derive a key hundreds of times stay fast.
 constexpr SealedVault::Parameters Cheap {1, SealedVault::MinMemoryKiB};
 
-VaultText fullVault()
+Vault fullVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"Главна-Парола 2024!"_s;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         vault.slotList[s] = {u"https://пример%1.bg/вход?a=1,b=2"_s.arg(s + 1),
                              u"потребител.%1@example.org"_s.arg(s + 1),
                              u"Тайна-%1-яЯ-%2"_s.arg(s + 1).arg(QString(40, u'x'))};
@@ -30,9 +30,9 @@ VaultText fullVault()
     return vault;
 }
 
-VaultText yaVault()
+Vault yaVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"я"_s;
     vault.slotList[0] = {u"я"_s, u"яя"_s, u"яяя"_s};
     vault.slotList[19] = {u"поща"_s, u"я"_s, u"я"_s};
@@ -122,7 +122,7 @@ void TestSealedVault::noScrambledVaultLooksSealed()
     QVERIFY(offsets.contains(Settings::DefaultOffset));
     for (const int offset : offsets) {
         // A scrambled vault begins with its first field's double quote, or with the line end of an empty text.
-        for (const QByteArray& text : {VaultText().serialize(), fullVault().serialize(), QByteArray()}) {
+        for (const QByteArray& text : {Vault().serialize(), fullVault().serialize(), QByteArray()}) {
             const QByteArray file = VaultCodec::encodeFileContent(text, offset);
             QVERIFY2(!SealedVault::isSealed(file), qPrintable(u"offset %1"_s.arg(offset)));
             QVERIFY(file.at(0) != SealedVault::Signature[0]);
@@ -132,10 +132,10 @@ void TestSealedVault::noScrambledVaultLooksSealed()
 
 void TestSealedVault::roundTrip_data()
 {
-    QTest::addColumn<VaultText>("vault");
+    QTest::addColumn<Vault>("vault");
     QTest::addColumn<int>("offset");
-    const QList<std::pair<const char*, VaultText>> vaults {
-        {"empty", VaultText()}, {"full", fullVault()}, {"ya", yaVault()}};
+    const QList<std::pair<const char*, Vault>> vaults {
+        {"empty", Vault()}, {"full", fullVault()}, {"ya", yaVault()}};
     for (const auto& [name, vault] : vaults) {
         for (const int offset : {2, 7, 10, 238, 255})
             QTest::addRow("%s, offset %d", name, offset) << vault << offset;
@@ -144,7 +144,7 @@ void TestSealedVault::roundTrip_data()
 
 void TestSealedVault::roundTrip()
 {
-    QFETCH(VaultText, vault);
+    QFETCH(Vault, vault);
     QFETCH(int, offset);
     QVERIFY(Settings::isSafeOffset(offset));
     const QByteArray scrambled = VaultCodec::encodeFileContent(vault.serialize(), offset);
@@ -163,9 +163,9 @@ void TestSealedVault::roundTrip()
     QCOMPARE(SealedVault::open(sealed, password(vault.masterPassword), &opened), SealedVault::Outcome::Opened);
     QCOMPARE(opened, text);
     QCOMPARE(VaultCodec::encodeFileContent(opened, offset), scrambled);
-    VaultText parsed;
+    Vault parsed;
     QString error;
-    QVERIFY2(VaultText::parse(opened, &parsed, &error), qPrintable(error));
+    QVERIFY2(Vault::parse(opened, &parsed, &error), qPrintable(error));
     QCOMPARE(parsed, vault);
 }
 

@@ -3,7 +3,7 @@
 #include "storage/Cp1251.h"
 #include "storage/SealedVault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,26 +14,26 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(VaultText)
+Q_DECLARE_METATYPE(Vault)
 
 namespace {
 
 const QString User = u"Иван"_s;
 
-VaultText fullVault()
+Vault fullVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"Главна-Парола"_s;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         vault.slotList[s]
             = {u"https://пример%1.bg/вход"_s.arg(s + 1), u"потребител%1"_s.arg(s + 1), u"Тайна-%1-яЯ"_s.arg(s + 1)};
     }
     return vault;
 }
 
-VaultText yaVault()
+Vault yaVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"я"_s;
     vault.slotList[0] = {u"я"_s, u"яя"_s, u"яяя"_s};
     return vault;
@@ -69,7 +69,7 @@ private slots:
 private:
     QString vaultPath() const { return AppFolder(m_dir->path()).vaultFile(User); }
     QByteArray bytes() const;
-    void writeScrambled(const VaultText& vault, int offset);
+    void writeScrambled(const Vault& vault, int offset);
     Run run(const QStringList& arguments, const QByteArray& input);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -88,7 +88,7 @@ QByteArray TestVaultTool::bytes() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestVaultTool::writeScrambled(const VaultText& vault, int offset)
+void TestVaultTool::writeScrambled(const Vault& vault, int offset)
 {
     QVERIFY(VaultCodec::encodeFile(vaultPath(), vault.serialize(), offset, nullptr));
 }
@@ -112,9 +112,9 @@ Run TestVaultTool::run(const QStringList& arguments, const QByteArray& input)
 
 void TestVaultTool::sealThenUnseal_data()
 {
-    QTest::addColumn<VaultText>("vault");
+    QTest::addColumn<Vault>("vault");
     QTest::addColumn<int>("offset");
-    QTest::newRow("empty vault, offset 7") << VaultText() << 7;
+    QTest::newRow("empty vault, offset 7") << Vault() << 7;
     QTest::newRow("full vault, offset 2") << fullVault() << 2;
     QTest::newRow("full vault, offset 255") << fullVault() << 255;
     QTest::newRow("ya vault, offset 7") << yaVault() << 7;
@@ -123,7 +123,7 @@ void TestVaultTool::sealThenUnseal_data()
 
 void TestVaultTool::sealThenUnseal()
 {
-    QFETCH(VaultText, vault);
+    QFETCH(Vault, vault);
     QFETCH(int, offset);
     writeScrambled(vault, offset);
     const QByteArray scrambled = bytes();

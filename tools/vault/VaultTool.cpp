@@ -7,7 +7,7 @@
 #include "storage/SealedVault.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,8 +41,8 @@ enum class Reading { Whole, Damaged, WrongPassword };
 
 Reading readVault(const QByteArray& text, const QString& password)
 {
-    VaultText vault;
-    if (!VaultText::parse(text, &vault, nullptr))
+    Vault vault;
+    if (!Vault::parse(text, &vault, nullptr))
         return Reading::Damaged;
     // Stored text is in composed form; so is what is compared with it.
     QString typed = password.normalized(QString::NormalizationForm_C);
