@@ -3,6 +3,7 @@
 
 #include "NewUserDialog.h"
 #include "ProgramStart.h"
+#include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
@@ -43,17 +44,12 @@ LoginWindow::LoginWindow()
     m_ui->userPicture->setPixmap(AppIcon::picture(u":/images/user.png"_s, QSize(32, 32)));
     m_ui->keyPicture->setPixmap(AppIcon::picture(u":/images/key.png"_s, QSize(32, 32)));
 
-    m_closingTimer = new QTimer(this);
-    m_closingTimer->setInterval(1800);
-    m_closingTimer->setSingleShot(true);
-
     // A pick by mouse, keys or wheel comes as activated; the window itself never changes the pick.
     connect(m_ui->userList, &QComboBox::activated, this, &LoginWindow::pickUser);
     connect(m_ui->showPasswordCheck, &QCheckBox::toggled, this, &LoginWindow::updatePasswordMask);
     connect(m_ui->enterButton, &QPushButton::clicked, this, &LoginWindow::enter);
     connect(m_ui->newUserButton, &QPushButton::clicked, this, &LoginWindow::openNewUserDialog);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &LoginWindow::writeMarkerAndUnload);
-    connect(m_closingTimer, &QTimer::timeout, this, &LoginWindow::finishClosing);
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -62,8 +58,7 @@ void LoginWindow::onLoad()
 {
     QString error;
     if (!UserList::read(AppContext::folder().userListFile(), &m_users, &error)) {
-        // Shown with the window, never by the hidden one of the closing sequence; no list is shown, and
-        // nothing is written over the file.
+        // Shown with the window; no list is shown, and nothing is written over the file.
         m_userListError = error;
         m_users = UserList();
     }
@@ -144,15 +139,14 @@ void LoginWindow::updatePasswordMask()
 
 void LoginWindow::openNewUserDialog()
 {
-    NewUserDialog::showModal();
+    NewUserDialog dialog(
+        userNames(), [this](const QString& name, QString* error) { return appendUser(name, error); }, this);
+    dialog.exec();
 }
 
 bool LoginWindow::writeMarker(QString* error)
 {
-    // "1" once the closing sequence has put the vault back, "0" when no vault was opened here; a vault
-    // that was never put back stays in the work file until it is.
-    if (m_closedSession)
-        return m_closedSession->wipe(error);
+    // No vault was opened here; a vault that was never put back stays in the work file until it is.
     return VaultSession::writeIdleMarker(AppContext::folder(), AppContext::settings().offset, u"0"_s, error);
 }
 
@@ -162,19 +156,6 @@ void LoginWindow::writeMarkerAndUnload()
     if (!writeMarker(&error))
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, error));
     unload();
-}
-
-void LoginWindow::finishClosing()
-{
-    writeMarkerAndUnload();
-}
-
-void LoginWindow::finishClosingNow()
-{
-    if (!m_closingTimer->isActive())
-        return;
-    m_closingTimer->stop();
-    finishClosing();
 }
 
 void LoginWindow::enter()
@@ -230,80 +211,19 @@ void LoginWindow::enter()
                                        u"Дотогава никой трезор в тази папка не може да бъде отворен. Нищо не е "
                                        u"загубено."_s));
         return;
-    default:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileChanged:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::WorkFileUnclaimed:
+    case VaultSession::Error::SetAsideFailed:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
         return;
     }
 
-    VaultWindow::instance().openVault(std::move(session), vault, &LoginWindow::closeVault);
+    VaultWindow::instance().openVault(std::move(session), vault, &VaultClosing::close);
     vault.wipe();
     unload();
-}
-
-bool LoginWindow::closeVault(VaultSession& session, const Vault& lastSaved, bool askUser)
-{
-    LoginWindow& login = instance();
-    Clipboard::clear();
-    login.m_closingTimer->start();
-    switch (login.beginClosing(session, lastSaved, askUser)) {
-    case Closing::PutBack:
-        if (!askUser)
-            login.finishClosingNow();
-        return true;
-    case Closing::KeepWorkFile:
-        // Nothing is wiped: the work file is not the program's to wipe, or the next start puts it back.
-        login.m_closingTimer->stop();
-        login.unload();
-        return true;
-    case Closing::StayOpen:
-        login.m_closingTimer->stop();
-        login.unload();
-        return false;
-    }
-    return false;
-}
-
-LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const Vault& lastSaved, bool askUser)
-{
-    QString reason;
-    const VaultSession::Error error = session.close(&reason);
-    if (error == VaultSession::Error::None) {
-        m_closedSession = std::move(session);
-        return Closing::PutBack;
-    }
-    // A work file that is gone, unreadable or changed by someone else is never scrambled into the vault;
-    // what the window last saved is the user's vault.
-    const bool workFileLost = error != VaultSession::Error::VaultUnwritable;
-    const QString workFile = QDir::toNativeSeparators(AppContext::folder().workFile());
-    QString lead;
-    QString wayOut;
-    if (workFileLost) {
-        lead = error == VaultSession::Error::WorkFileUnreadable
-            ? u"Работният файл не може да бъде прочетен, затова данните не са върнати във файла на потребителя."_s
-            : u"Работният файл не съдържа данните, записани от Ravlen, затова те не са върнати във файла на "
-              u"потребителя."_s;
-        wayOut = u"Ако затворите сега, във файла на потребителя ще бъдат записани данните, както са записани "
-                 u"последно в този прозорец, а работният файл „%1“ няма да бъде променян."_s.arg(workFile);
-    } else {
-        lead = u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s;
-        wayOut = u"Ако затворите сега, данните остават в работния файл „%1“ и при следващото стартиране Ravlen "
-                 u"ще предложи да ги върне във файла на потребителя."_s.arg(workFile);
-    }
-    QWidget* parent = VaultWindow::loaded() ? static_cast<QWidget*>(VaultWindow::loaded()) : this;
-    if (askUser
-        && MessageBox::ask(parent,
-                           withReason(lead, reason) + u"\n\nДанните остават отворени, за да опитате отново. "_s
-                               + wayOut,
-                           u"Остави отворени"_s,
-                           u"Затвори"_s))
-        return Closing::StayOpen;
-    if (!workFileLost)
-        return Closing::KeepWorkFile;
-    if (session.closeFrom(lastSaved, &reason) != VaultSession::Error::None) {
-        // Neither file can take the vault: the window keeps it, whatever was asked.
-        MessageBox::warning(parent, withReason(u"Файлът на потребителя не може да бъде записан."_s, reason));
-        return askUser ? Closing::StayOpen : Closing::KeepWorkFile;
-    }
-    session.abandon();
-    return Closing::KeepWorkFile;
 }

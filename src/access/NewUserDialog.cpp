@@ -1,9 +1,9 @@
 #include "NewUserDialog.h"
 #include "ui_NewUserDialog.h"
 
-#include "LoginWindow.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 #include "storage/UserAccount.h"
 
@@ -42,29 +42,25 @@ QString refusal(NameProblem problem)
 
 } // namespace
 
-NewUserDialog::NewUserDialog()
-    : m_ui(new Ui::NewUserDialog)
+NewUserDialog::NewUserDialog(const QStringList& userNames, AddToList addToList, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui::NewUserDialog)
+    , m_userNames(userNames)
+    , m_addToList(std::move(addToList))
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    WindowRegistry::centreWhenShown(this);
 
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &NewUserDialog::updateOkButton);
     connect(m_ui->okButton, &QPushButton::clicked, this, &NewUserDialog::createUser);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &NewUserDialog::reject);
+
+    m_ui->okButton->setEnabled(false);
 }
 
 NewUserDialog::~NewUserDialog() = default;
-
-void NewUserDialog::reject()
-{
-    unload();
-}
-
-void NewUserDialog::onLoad()
-{
-    m_ui->okButton->setEnabled(false);
-}
 
 void NewUserDialog::updateOkButton()
 {
@@ -76,7 +72,7 @@ void NewUserDialog::createUser()
     const AppFolder& folder = AppContext::folder();
     // The list file keeps names composed, so the folder is named the way the login will find it.
     const QString name = Cp1251::normalized(m_ui->nameEdit->text());
-    if (const NameProblem problem = UserAccount::checkNewName(folder, name, LoginWindow::instance().userNames());
+    if (const NameProblem problem = UserAccount::checkNewName(folder, name, m_userNames);
         problem != NameProblem::None) {
         MessageBox::warning(this, refusal(problem));
         return;
@@ -86,11 +82,12 @@ void NewUserDialog::createUser()
         MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
         return;
     }
-    if (!LoginWindow::instance().appendUser(name, &error)) {
+    if (!m_addToList(name, &error)) {
         // An unlisted vault could never be entered, and would block the name for good.
         UserAccount::discard(folder, name);
         MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
         return;
     }
-    unload();
+    m_name = name;
+    accept();
 }

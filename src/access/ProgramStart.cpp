@@ -2,6 +2,7 @@
 
 #include "LoginWindow.h"
 #include "UnclosedSealedDialog.h"
+#include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/Startup.h"
@@ -58,18 +59,19 @@ void setAsideUnclaimed(QWidget* parent, VaultSession& session, const QString& wh
 
 void closeOpenWindows()
 {
-    // A modal window's loop must have ended before the window under it goes: run again from the top.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    // A modal window's loop, the close question's included, must have ended before the window under it
+    // goes: run again from the top.
+    VaultClosing* closing = VaultClosing::current();
+    if (QThread::currentThread()->loopLevel() > 1 || (closing && closing->isAsking())) {
         QTimer::singleShot(0, qApp, closeOpenWindows);
         return;
     }
     if (VaultWindow* vault = VaultWindow::loaded())
         vault->closeForShutdown();
-    if (LoginWindow* login = LoginWindow::loaded()) {
-        login->finishClosingNow();
-        if (LoginWindow::loaded())
-            login->unload();
-    }
+    if (LoginWindow* login = LoginWindow::loaded())
+        login->unload();
+    if (VaultClosing* waiting = VaultClosing::current())
+        waiting->finishNow();
     if (WindowRegistry::instance().count() == 0)
         QCoreApplication::quit();
 }
@@ -225,6 +227,9 @@ void endSession()
     if (ending)
         return;
     ending = true;
+    // A close question that is open gets the answer that asks nothing more and loses nothing.
+    if (VaultClosing* closing = VaultClosing::current())
+        closing->finishNow();
     for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
         QApplication::activeModalWidget()->close();
     QTimer::singleShot(0, qApp, closeOpenWindows);

@@ -1,8 +1,8 @@
 #include "EntryEditor.h"
 #include "ui_EntryEditor.h"
 
-#include "VaultWindow.h"
 #include "app/PlatformServices.h"
+#include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 
 using namespace Qt::StringLiterals;
@@ -14,32 +14,35 @@ constexpr int ClientHeight = 225; // 3375 twips
 
 } // namespace
 
-EntryEditor::EntryEditor()
-    : QDialog(nullptr,
+EntryEditor::EntryEditor(const QString& slotCaption, const Slot& shown, QWidget* parent)
+    : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
     , m_ui(new Ui::EntryEditor)
 {
     m_ui->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
+    WindowRegistry::centreWhenShown(this);
     m_ui->locationEdit->setFocus();
 
     connect(m_ui->hidePasswordCheck, &QCheckBox::toggled, this, &EntryEditor::updatePasswordMask);
     connect(m_ui->okButton, &QPushButton::clicked, this, &EntryEditor::confirm);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &EntryEditor::reject);
+
+    m_ui->hidePasswordCheck->setChecked(true);
+    setWindowTitle(u"Промяна да данни: "_s + slotCaption);
+    m_ui->locationEdit->setText(shown.location);
+    m_ui->userNameEdit->setText(shown.userName);
+    m_ui->passwordEdit->setText(shown.password);
 }
 
 EntryEditor::~EntryEditor() = default;
 
-void EntryEditor::onLoad()
+Slot EntryEditor::entry() const
 {
-    m_ui->hidePasswordCheck->setChecked(true);
-    const VaultWindow& vault = VaultWindow::instance();
-    setWindowTitle(u"Промяна да данни: "_s + vault.slotCaption());
-    const Slot shown = vault.shownEntry();
-    m_ui->locationEdit->setText(shown.location);
-    m_ui->userNameEdit->setText(shown.userName);
-    m_ui->passwordEdit->setText(shown.password);
+    return {Cp1251::normalized(m_ui->locationEdit->text()),
+            Cp1251::normalized(m_ui->userNameEdit->text()),
+            Cp1251::normalized(m_ui->repeatEdit->text())};
 }
 
 void EntryEditor::updatePasswordMask()
@@ -63,11 +66,7 @@ void EntryEditor::confirm()
         || refuseUnstorable(m_ui->userNameEdit, u"Потребителското име съдържа знак, който не може да бъде запазен."_s)
         || refuseUnstorable(m_ui->repeatEdit, u"Паролата съдържа знак, който не може да бъде запазен."_s))
         return;
-
-    VaultWindow::instance().replaceSelectedEntry({Cp1251::normalized(m_ui->locationEdit->text()),
-                                                  Cp1251::normalized(m_ui->userNameEdit->text()),
-                                                  Cp1251::normalized(m_ui->repeatEdit->text())});
-    unload();
+    accept();
 }
 
 bool EntryEditor::refuseUnstorable(QLineEdit* box, const QString& prompt)
@@ -77,9 +76,4 @@ bool EntryEditor::refuseUnstorable(QLineEdit* box, const QString& prompt)
     MessageBox::warning(this, prompt);
     box->setFocus();
     return true;
-}
-
-void EntryEditor::reject()
-{
-    unload();
 }

@@ -23,7 +23,7 @@ const QString Mismatch = u"Повторете правилно паролата!
 
 void closeIfOpen(EntryEditor* editor)
 {
-    if (EntryEditor::loaded() == editor)
+    if (shownWindow<EntryEditor>() == editor)
         QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
 }
 
@@ -131,7 +131,7 @@ private slots:
                     retype(box, text);
             }
             QTest::mouseClick(okButton(editor), Qt::LeftButton);
-            stayedOpen = EntryEditor::loaded() == editor && editor->isVisible();
+            stayedOpen = shownWindow<EntryEditor>() == editor && editor->isVisible();
             if (stayedOpen)
                 repeatAfterRefusal = repeatEdit(editor)->text();
             closeIfOpen(editor);

@@ -52,7 +52,7 @@ private slots:
         changePassword([&](MasterPasswordDialog* window) {
             type(window, current, fresh, again);
             QTest::mouseClick(changeButton(window), Qt::LeftButton);
-            QVERIFY(MasterPasswordDialog::isLoaded());
+            QVERIFY(isShown<MasterPasswordDialog>());
             QVERIFY(window->isVisible());
             QCOMPARE(currentPasswordEdit(window)->text(), current);
             QCOMPARE(newPasswordEdit(window)->text(), fresh);
@@ -111,7 +111,7 @@ private slots:
             // The data window said why; the change window stays for another try.
             QCOMPARE(log.shown().size(), 1);
             QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-            QVERIFY(MasterPasswordDialog::isLoaded());
+            QVERIFY(isShown<MasterPasswordDialog>());
             QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
 
             // Once the file can be written again, the same change goes through.
@@ -148,7 +148,7 @@ private slots:
             QCOMPARE(boxOver, window);
             QVERIFY(changeWindowShown);
             QVERIFY2(prompt.startsWith(u"Данните не могат да бъдат записани."_s), qPrintable(prompt));
-            QCOMPARE(MasterPasswordDialog::loaded(), window);
+            QCOMPARE(shownWindow<MasterPasswordDialog>(), window);
             QVERIFY(window->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), window);
             QCOMPARE(newPasswordEdit(window)->text(), u"new"_s);

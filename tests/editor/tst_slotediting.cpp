@@ -5,6 +5,7 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(userSeen, u"user"_s + n);
         QCOMPARE(seen.caption, u"Промяна да данни: Данни: %1 / 20"_s.arg(n));
         QCOMPARE(seen.userName, u"user"_s + n);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
     }
 
     void aLocationEmptiedInTheEditorOpensItAgainWhenPicked_data()
@@ -88,11 +89,11 @@ private slots:
             QTest::mouseClick(okButton(editor), Qt::LeftButton);
         });
         press(editEntryButton());
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
         QCOMPARE(items().at(2), QString());
         if (between)
             pick(between);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
 
         QString caption;
         whenModal<EntryEditor>([&](EntryEditor* editor) {
@@ -203,6 +204,7 @@ private slots:
         press(closeButton());
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(!VaultClosing::current());
         QVERIFY(log.isEmpty());
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
     }

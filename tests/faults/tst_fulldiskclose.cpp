@@ -11,6 +11,7 @@
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/Settings.h"
@@ -146,7 +147,8 @@ private slots:
         VaultWindowDriver::press(VaultWindowDriver::closeButton());
         QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), saved);
-        LoginWindow::instance().finishClosingNow();
+        QVERIFY(VaultClosing::current());
+        VaultClosing::current()->finishNow();
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
