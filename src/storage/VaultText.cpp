@@ -13,7 +13,7 @@ bool VaultText::parse(const QByteArray& text, VaultText* vault, QString* error)
         if (!reader.readField(&fields[i])) {
             // A half-read vault written back would lose the slots that were not read.
             if (error)
-                *error = u"Трезорът е непълен: има %1 от %2 полета."_s.arg(i).arg(FieldCount);
+                *error = u"трезорът е непълен (липсва част от местата му)"_s;
             return false;
         }
     }

@@ -78,7 +78,7 @@ private slots:
         // Neither a login, a wrong password nor "Затвори" writes over it.
         logIn(User, u"pw"_s);
         QVERIFY(!VaultWindow::isLoaded());
-        QVERIFY(log.last().prompt.contains(u"незатворени"_s));
+        QVERIFY(log.last().prompt.contains(u"не е бил затворен"_s));
         logIn(User, u"wrong"_s);
         QTest::mouseClick(closeButton(), Qt::LeftButton);
         QCOMPARE(folder.workFileBytes(), work);
