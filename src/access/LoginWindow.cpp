@@ -196,7 +196,7 @@ void LoginWindow::enter()
     pickUser();
     const QString userName = m_ui->userList->currentText();
     VaultSession session(AppContext::folder(), AppContext::settings().offset);
-    VaultText vault;
+    Vault vault;
     QString reason;
     switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
     case VaultSession::Error::None:
@@ -247,7 +247,7 @@ void LoginWindow::enter()
     unload();
 }
 
-bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, bool askUser)
+bool LoginWindow::closeVault(VaultSession& session, const Vault& lastSaved, bool askUser)
 {
     LoginWindow& login = instance();
     Clipboard::clear();
@@ -270,7 +270,7 @@ bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, 
     return false;
 }
 
-LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser)
+LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const Vault& lastSaved, bool askUser)
 {
     QString reason;
     const VaultSession::Error error = session.close(&reason);

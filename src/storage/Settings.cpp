@@ -103,9 +103,18 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
                             u"клипбордът се изчиства чак при затваряне на трезора)."_s.arg(
                                 where, QString::number(MaxClipboardSeconds)));
             result.clipboardSeconds = number;
+        } else if (key == "vaultformat") {
+            const QByteArray format = value.toLower();
+            if (format == "scrambled")
+                result.vaultFormat = VaultFormat::Scrambled;
+            else if (format == "sealed")
+                result.vaultFormat = VaultFormat::Sealed;
+            else
+                return fail(u"%1 дава на vaultFormat стойност, която Ravlen не познава; възможни са „scrambled“ "
+                            u"(разбъркани, както досега) и „sealed“ (шифровани с паролата за достъп)."_s.arg(where));
         } else {
-            return fail(u"%1 съдържа настройка, която Ravlen не познава; познати са „offset“ и "
-                        u"„clipboardSeconds“."_s.arg(where));
+            return fail(u"%1 съдържа настройка, която Ravlen не познава; познати са „offset“, „clipboardSeconds“ "
+                        u"и „vaultFormat“."_s.arg(where));
         }
     }
     *settings = result;

@@ -32,11 +32,6 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-bool parseWhole(const QByteArray& content, int offset, VaultText* vault)
-{
-    return VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), vault, nullptr);
-}
-
 } // namespace
 
 VaultSession::VaultSession(const AppFolder& folder, int offset)
@@ -50,7 +45,7 @@ VaultSession::VaultSession(VaultSession&& other) noexcept = default;
 VaultSession& VaultSession::operator=(VaultSession&& other) noexcept = default;
 
 VaultSession::Error
-VaultSession::open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason)
+VaultSession::open(const QString& userName, const QString& typedPassword, Vault* vault, QString* reason)
 {
     QString path;
     if (!UserAccount::vaultFileOf(m_folder, userName, &path, reason))
@@ -65,19 +60,13 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
     QByteArray content;
     if (!SafeFile::read(path, &content, reason))
         return Error::VaultUnreadable;
-    QByteArray plain = VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, m_offset), m_offset);
+    Vault parsed;
+    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, m_offset, &parsed, reason));
     MemoryWipe::release(content);
-    VaultText parsed;
-    const bool whole = VaultText::parse(plain, &parsed, reason);
-    MemoryWipe::release(plain);
     if (!whole)
         return Error::VaultDamaged;
 
-    // Stored text is in composed form; so is what is compared with it.
-    QString typed = typedPassword.normalized(QString::NormalizationForm_C);
-    const bool matches = parsed.masterPassword == typed;
-    MemoryWipe::release(typed);
-    if (!matches) {
+    if (!parsed.matchesMasterPassword(typedPassword)) {
         parsed.wipe();
         return Error::WrongPassword;
     }
@@ -85,14 +74,14 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
     // The record goes first: a work file holding a vault must never lack one.
     FieldWriter record;
     record.writeField(userName);
-    if (!SafeFile::write(ownerRecordPath(m_folder), record.data(), reason))
+    if (!SafeFile::write(m_folder.workFileOwner(), record.data(), reason))
         return Error::WorkFileUnwritable;
     m_userName = userName;
     QByteArray text = parsed.serialize();
     const bool written = writeWorkFile(text, reason);
     MemoryWipe::release(text);
     if (!written) {
-        QFile::remove(ownerRecordPath(m_folder));
+        QFile::remove(m_folder.workFileOwner());
         m_userName.clear();
         parsed.wipe();
         return Error::WorkFileUnwritable;
@@ -104,7 +93,7 @@ VaultSession::open(const QString& userName, const QString& typedPassword, VaultT
     return Error::None;
 }
 
-VaultSession::Error VaultSession::save(const VaultText& vault, QString* reason)
+VaultSession::Error VaultSession::save(const Vault& vault, QString* reason)
 {
     if (!isOpen())
         return Error::NotOpen;
@@ -125,8 +114,8 @@ VaultSession::Error VaultSession::close(QString* reason)
     QByteArray content;
     if (const Error error = checkWorkFile(&content, reason); error != Error::None)
         return error;
-    VaultText vault;
-    const bool whole = parseWhole(content, m_offset, &vault);
+    Vault vault;
+    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, &vault, nullptr));
     MemoryWipe::release(content);
     const auto wipeVault = qScopeGuard([&vault] { vault.wipe(); });
     if (!whole) {
@@ -136,7 +125,7 @@ VaultSession::Error VaultSession::close(QString* reason)
     return writeVaultFile(vault, reason);
 }
 
-VaultSession::Error VaultSession::closeFrom(const VaultText& lastSaved, QString* reason)
+VaultSession::Error VaultSession::closeFrom(const Vault& lastSaved, QString* reason)
 {
     if (!isOpen())
         return Error::NotOpen;
@@ -149,7 +138,7 @@ bool VaultSession::wipe(QString* reason)
     marker.writeField(u"1"_s);
     if (!SafeFile::write(m_folder.workFile(), marker.data(), reason))
         return false;
-    QFile::remove(ownerRecordPath(m_folder));
+    QFile::remove(m_folder.workFileOwner());
     m_userName.clear();
     m_digest.clear();
     return true;
@@ -157,7 +146,7 @@ bool VaultSession::wipe(QString* reason)
 
 void VaultSession::abandon()
 {
-    const QString recordPath = ownerRecordPath(m_folder);
+    const QString recordPath = m_folder.workFileOwner();
     QByteArray record;
     QString name;
     if (SafeFile::read(recordPath, &record, nullptr) && FieldReader(record).readField(&name) && name == m_userName)
@@ -169,12 +158,11 @@ void VaultSession::abandon()
 VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reason)
 {
     userName->clear();
-    const QString recordPath = ownerRecordPath(m_folder);
+    const QString recordPath = m_folder.workFileOwner();
     // Read once: what is checked here is what the digest vouches for later.
     QByteArray content;
-    VaultText vault;
-    const bool holdsVault = WorkFile::readText(m_folder, &content, nullptr) && parseWhole(content, m_offset, &vault);
-    vault.wipe();
+    const bool holdsVault = WorkFile::readText(m_folder, &content, nullptr)
+        && Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, nullptr, nullptr));
     const auto forgetContent = qScopeGuard([&content] { MemoryWipe::release(content); });
     const bool hasRecord = SafeFile::entryExists(recordPath);
     if (!holdsVault) {
@@ -234,7 +222,7 @@ VaultSession::Error VaultSession::checkWorkFile(QByteArray* content, QString* re
     return Error::None;
 }
 
-VaultSession::Error VaultSession::writeVaultFile(const VaultText& vault, QString* reason)
+VaultSession::Error VaultSession::writeVaultFile(const Vault& vault, QString* reason)
 {
     // Checked again at every write: a folder on the way may have been swapped for a link meanwhile.
     QString path;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFolder.h"
-#include "VaultText.h"
+#include "Vault.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,10 +42,10 @@ public:
     // Decodes the user's vault file and checks that it is whole and that the typed password is its
     // master password; only then writes the work file (from the parsed vault, so that an unchanged
     // vault goes back byte for byte) and the record of its owner. A wrong password writes nothing.
-    Error open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason);
+    Error open(const QString& userName, const QString& typedPassword, Vault* vault, QString* reason);
 
     // Rewrites the work file with the vault, provided it still holds what this session last wrote.
-    Error save(const VaultText& vault, QString* reason);
+    Error save(const Vault& vault, QString* reason);
 
     // Scrambles the work file back into the vault file, provided it still holds what this session last
     // wrote and a whole vault. The work file is left as it is: wipe() comes after.
@@ -53,7 +53,7 @@ public:
 
     // Writes the vault given (what the data window last saved) into the vault file, without reading
     // the work file: the way to close when the work file can no longer be trusted. abandon() comes after.
-    Error closeFrom(const VaultText& lastSaved, QString* reason);
+    Error closeFrom(const Vault& lastSaved, QString* reason);
 
     // Overwrites the work file with the closing marker and removes the owner record. The session is
     // then no longer open.
@@ -73,8 +73,6 @@ public:
     bool isOpen() const { return !m_userName.isEmpty(); }
     const QString& userName() const { return m_userName; }
 
-    // The record of the work file's owner, beside the work file.
-    static QString ownerRecordPath(const AppFolder& folder) { return folder.workFileOwner(); }
     // What the windows may do to the work file outside a session: write the idle marker, unless the work
     // file holds a vault that was never put back; and, at start, remove what a cut-short save left.
     static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason);
@@ -83,7 +81,7 @@ public:
 private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
-    Error writeVaultFile(const VaultText& vault, QString* reason);
+    Error writeVaultFile(const Vault& vault, QString* reason);
 
     AppFolder m_folder;
     int m_offset;

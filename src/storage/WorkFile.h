@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppFolder.h"
-#include "VaultText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,11 +9,9 @@
 namespace WorkFile {
 
 bool writeText(const AppFolder& folder, const QByteArray& text, QString* error);
-bool writeVault(const AppFolder& folder, const VaultText& vault, QString* error);
 bool writeMarker(const AppFolder& folder, const QString& marker, QString* error);
 
 bool readText(const AppFolder& folder, QByteArray* text, QString* error);
-bool readVault(const AppFolder& folder, VaultText* vault, QString* error);
 
 // Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment); the residue
 // of a scrambled line end, which an older program left in it, does not count.

@@ -145,7 +145,7 @@ private slots:
 
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
         QVERIFY(VaultWindow::isLoaded());
-        QCOMPARE(folder.workVault(), VaultText {});
+        QCOMPARE(folder.workVault(), Vault {});
     }
 
     void screenshot()

@@ -20,9 +20,9 @@ namespace {
 
 const QString User = u"Иван"_s;
 
-VaultText saved()
+Vault saved()
 {
-    VaultText vault = sampleVault(u"pw"_s);
+    Vault vault = sampleVault(u"pw"_s);
     vault.slotList[4] = {u"нов.example"_s, u"аз"_s, u"ново"_s};
     return vault;
 }
@@ -58,7 +58,7 @@ private slots:
         QVERIFY(log.last().prompt.contains(User));
         QCOMPARE(folder.decodeVaultFile(User), saved());
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
 
         // The user's next login finds the saves in the vault.
         logIn(User, u"pw"_s);

@@ -18,9 +18,9 @@ const QString User = u"Иван"_s;
 const QString Master = u"pw"_s;
 
 // The vault as the holder leaves it saved: slot 20 holds its new entry.
-VaultText savedVault()
+Vault savedVault()
 {
-    VaultText vault = sampleVault(Master);
+    Vault vault = sampleVault(Master);
     vault.slotList[19] = {u"saved.example"_s, u"записан"_s, u"запазена"_s};
     return vault;
 }
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(holder.exitCode(), 0);
         QCOMPARE(folder.decodeVaultFile(User), savedVault());
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 
     void killedAfterASaveIsPutBackAtTheNextStart()
@@ -97,7 +97,7 @@ private slots:
         // The start asks; Enter, the default, puts the vault back and wipes the work file.
         QTRY_COMPARE_WITH_TIMEOUT(folder.workFileBytes(), TestFolder::marker(u"1"_s), 15000);
         QCOMPARE(folder.decodeVaultFile(User), savedVault());
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
         ::kill(pid_t(ravlen.processId()), SIGTERM);
         QVERIFY(ravlen.waitForFinished(15000));
         QCOMPARE(ravlen.exitCode(), 0);

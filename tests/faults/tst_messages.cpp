@@ -127,7 +127,7 @@ QList<MessageBox::Shown> damagedTemplate(TestFolder& folder)
 
 QList<MessageBox::Shown> templateOfAnotherOffset(TestFolder& folder)
 {
-    return newUserFrom(folder, VaultCodec::encodeFileContent(VaultText().serialize(), 9));
+    return newUserFrom(folder, VaultCodec::encodeFileContent(Vault().serialize(), 9));
 }
 
 // "Отиди" with the helper that reaches the browser replaced by the given file (none: a path to nothing).
@@ -143,7 +143,7 @@ QList<MessageBox::Shown> goWithHelper(TestFolder& folder, const QByteArray& help
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     Browser::setHelperProgram(program);
-    VaultText vault = sampleVault(u"pw"_s);
+    Vault vault = sampleVault(u"pw"_s);
     vault.slotList[0].location = u"https://example.com"_s;
     openVault(folder, vault);
     MessageLog log;

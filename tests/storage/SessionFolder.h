@@ -2,9 +2,9 @@
 
 #include "storage/AppFolder.h"
 #include "storage/SafeFile.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +20,11 @@ using namespace Qt::StringLiterals;
 constexpr int Offset = 7;
 inline const QByteArray IdleMarker = "\"1\"\r\n"_ba;
 
-inline VaultText filledVault(const QString& masterPassword)
+inline Vault filledVault(const QString& masterPassword)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = masterPassword;
-    for (int s = 0; s < VaultText::SlotCount; ++s)
+    for (int s = 0; s < Vault::SlotCount; ++s)
         vault.slotList[s] = {u"https://site%1.example"_s.arg(s + 1), u"user%1"_s.arg(s + 1), u"pass%1"_s.arg(s + 1)};
     return vault;
 }
@@ -40,7 +40,7 @@ public:
         SafeFile::write(folder.workFile(), IdleMarker, nullptr);
     }
 
-    void addUser(const QString& name, const VaultText& vault) { addUserFile(name, vault.serialize()); }
+    void addUser(const QString& name, const Vault& vault) { addUserFile(name, vault.serialize()); }
     void addUserFile(const QString& name, const QByteArray& plain)
     {
         QDir().mkpath(folder.userFolder(name));
@@ -53,7 +53,7 @@ public:
     }
     QByteArray vaultBytes(const QString& name) const { return bytes(folder.vaultFile(name)); }
     QByteArray workBytes() const { return bytes(folder.workFile()); }
-    bool hasOwnerRecord() const { return QFileInfo::exists(VaultSession::ownerRecordPath(folder)); }
+    bool hasOwnerRecord() const { return QFileInfo::exists(folder.workFileOwner()); }
 
     QTemporaryDir dir;
     AppFolder folder;

@@ -32,7 +32,7 @@ void TestUnclosedVault::unclosedVaultIsPutBackLater()
 {
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultText saved;
+    Vault saved;
     {
         // A run that saved and was then killed: nothing closes the session.
         VaultSession session(f.folder, Offset);
@@ -59,7 +59,7 @@ void TestUnclosedVault::unclosedVaultBlocksOtherLogins()
 {
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    f.addUser(u"Boris"_s, VaultText());
+    f.addUser(u"Boris"_s, Vault());
     VaultSession killed(f.folder, Offset);
     QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     const QByteArray left = f.workBytes();
@@ -91,7 +91,7 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
         VaultSession killed(f.folder, Offset);
         QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     }
-    const QString record = VaultSession::ownerRecordPath(f.folder);
+    const QString record = f.folder.workFileOwner();
     if (damage == u"no record")
         QFile::remove(record);
     if (damage == u"work file 0666")

@@ -2,8 +2,8 @@
 
 #include "storage/Settings.h"
 #include "storage/UserAccount.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "storage/Settings.h"
 #include "storage/UserAccount.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("one empty line") << "\r\n"_ba << u"празен"_s;
         QTest::newRow("60 fields") << templateWithFields(60) << u"повреден"_s;
         QTest::newRow("62 fields") << templateWithFields(62) << u"повреден"_s;
-        QTest::newRow("plain, not scrambled") << VaultText {}.serialize() << u"повреден"_s;
+        QTest::newRow("plain, not scrambled") << Vault {}.serialize() << u"повреден"_s;
         QTest::newRow("not a vault") << "\x89PNG\r\n\x1a\n\0\0"_ba << u"повреден"_s;
         QTest::newRow("offset 9") << templateFor(9) << u"offset=9"_s;
         QTest::newRow("offset 5") << templateFor(5) << u"offset=5"_s;
@@ -76,7 +76,7 @@ private slots:
     void checkTemplateTakesLineEndsLeftByClosing()
     {
         // A vault file written from a work file that still ended in the decoded line ends.
-        const QByteArray plain = VaultText {}.serialize() + VaultCodec::unscramble("\r\n"_ba, Offset);
+        const QByteArray plain = Vault {}.serialize() + VaultCodec::unscramble("\r\n"_ba, Offset);
         QString error;
         QVERIFY2(UserAccount::checkTemplate(VaultCodec::encodeFileContent(plain, Offset), Offset, &error),
                  qPrintable(error));
