@@ -2,6 +2,7 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
+#include "ProgramStart.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
@@ -195,6 +196,11 @@ void LoginWindow::enter()
 {
     pickUser();
     const QString userName = m_ui->userList->currentText();
+    // A vault left in the work file goes back or out of the way first, and a vault set aside for this
+    // user is offered back before the old vault file is opened.
+    if (!ProgramStart::offerUnclosedVault(this))
+        return;
+    ProgramStart::offerSetAsideVaults(this, userName);
     VaultSession session(AppContext::folder(), AppContext::settings().offset);
     Vault vault;
     QString reason;
@@ -233,6 +239,12 @@ void LoginWindow::enter()
                             u"Трезорът на „%1“ не може да бъде отворен, защото във файла Data1.dat още стои трезор, "
                             u"който не е бил затворен. Нищо не е загубено. Затворете Ravlen и го стартирайте "
                             u"отново: тогава той ще предложи да върне този трезор на мястото му."_s.arg(userName));
+        return;
+    case VaultSession::Error::WorkFileForeign:
+        MessageBox::warning(this,
+                            withReason(reason,
+                                       u"Дотогава никой трезор в тази папка не може да бъде отворен. Нищо не е "
+                                       u"загубено."_s));
         return;
     default:
         MessageBox::warning(this,

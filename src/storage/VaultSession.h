@@ -11,8 +11,9 @@
 //
 // The session remembers a digest of what it last wrote into the work file. Whatever no longer
 // matches it (another program, another user or a second copy changed the file) is never scrambled
-// into a vault. Beside the work file a small record names the user whose vault it holds, so that a
-// vault left open by a program that was killed can be put back at the next start.
+// into a vault. Beside the work file a small record names the user whose vault it holds and the digest
+// of what the session wrote there (with the one before it while a save is under way), so that a vault
+// left open by a program that was killed can be put back at the next start, and nothing else can.
 class VaultSession
 {
 public:
@@ -27,7 +28,9 @@ public:
         WorkFileUnreadable,
         WorkFileChanged, // the work file is not what this session last wrote
         WorkFileDamaged, // the work file does not hold a whole vault
-        WorkFileForeign, // the work file or its record is not the user's own, or others may write it
+        WorkFileForeign, // the work file or its record is another account's, or cannot be read: never touched
+        WorkFileUnclaimed, // a vault in the work file that no record vouches for, or whose owner is no user here
+        SetAsideFailed, // the vault in the work file could not be moved into a file of its own
         VaultUnwritable,
         NotOpen,
     };
@@ -64,11 +67,19 @@ public:
     // this user's vault.
     void abandon();
 
-    // Takes over a vault left in the work file by a run that never closed it: the record names the
-    // user, the work file and the record must be the running user's own and writable by nobody else,
-    // and the work file must hold a whole vault. Error::None with *userName empty means there is
-    // nothing to take over.
+    // Takes over a vault left in the work file by a run that never closed it: the record names a listed
+    // user with a folder and vouches for the work file's content by its digest, the work file and the
+    // record are the running user's own and writable by nobody else, and the work file holds a whole
+    // vault. Error::None with *userName empty means there is nothing to take over. WorkFileUnclaimed: a
+    // whole vault that cannot go back to anyone, which setAside() moves out of the way. WorkFileForeign:
+    // the work file is another account's or cannot be read, and nothing may touch it.
     Error adoptUnclosed(QString* userName, QString* reason);
+
+    // Moves the vault in the work file, as adoptUnclosed() or this session last saw it, into a file of its
+    // own: in its owner's folder when adoptUnclosed() named one (the application folder when that folder
+    // cannot take it), else in the application folder. The work file then holds the closing marker, the
+    // owner record goes, and the session is no longer open. *path is the new file.
+    Error setAside(QString* path, QString* reason);
 
     bool isOpen() const { return !m_userName.isEmpty(); }
     const QString& userName() const { return m_userName; }
@@ -82,9 +93,11 @@ private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
     Error writeVaultFile(const Vault& vault, QString* reason);
+    bool writeRecord(const QString& userName, const QByteArray& digest, QString* reason);
+    void removeOwnRecord();
 
     AppFolder m_folder;
     int m_offset;
     QString m_userName;
-    QByteArray m_digest; // of the work file as this session last wrote it
+    QByteArray m_digest; // of the work file as this session last wrote it, or as adoptUnclosed() found it
 };

@@ -2,6 +2,7 @@
 
 #include "storage/AppFolder.h"
 #include "storage/SafeFile.h"
+#include "storage/UserList.h"
 #include "storage/Vault.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
@@ -41,10 +42,16 @@ public:
     }
 
     void addUser(const QString& name, const Vault& vault) { addUserFile(name, vault.serialize()); }
+    // Also lists the user in Ravlen.dat, as the program lists users: an empty first entry, then the names.
     void addUserFile(const QString& name, const QByteArray& plain)
     {
         QDir().mkpath(folder.userFolder(name));
         QVERIFY(VaultCodec::encodeFile(folder.vaultFile(name), plain, Offset, nullptr));
+        if (!users.names.contains(name)) {
+            users.names.append(name);
+            users.count = QString::number(users.names.size() - 1);
+            QVERIFY(users.write(folder.userListFile(), nullptr));
+        }
     }
     QByteArray bytes(const QString& path) const
     {
@@ -55,8 +62,15 @@ public:
     QByteArray workBytes() const { return bytes(folder.workFile()); }
     bool hasOwnerRecord() const { return QFileInfo::exists(folder.workFileOwner()); }
 
+    // The files set aside in a folder, by name.
+    QStringList setAside(const QString& in) const
+    {
+        return QDir(in).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
+    }
+
     QTemporaryDir dir;
     AppFolder folder;
+    UserList users {QString(), {QString()}, {}};
 };
 
 } // namespace SessionFolder
