@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -201,10 +202,14 @@ void LoginWindow::enter()
     if (!ProgramStart::offerUnclosedVault(this))
         return;
     ProgramStart::offerSetAsideVaults(this, userName);
-    VaultSession session(AppContext::folder(), AppContext::settings().offset);
+    VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     Vault vault;
     QString reason;
-    switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
+    // A sealed vault's key takes a moment to derive.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const VaultSession::Error opened = session.open(userName, m_ui->passwordEdit->text(), &vault, &reason);
+    QGuiApplication::restoreOverrideCursor();
+    switch (opened) {
     case VaultSession::Error::None:
         break;
     case VaultSession::Error::UnusableName:
@@ -227,6 +232,15 @@ void LoginWindow::enter()
                             u"Трезорът на „%1“ е повреден или непълен и Ravlen не може да го отвори. Файлът му не е "
                             u"променян. Ако имате резервно копие, върнете от него файла „%2“."_s.arg(
                                 userName, QDir::toNativeSeparators(AppContext::folder().vaultFile(userName))));
+        return;
+    case VaultSession::Error::SealedVaultDamaged:
+        MessageBox::warning(this,
+                            u"Шифрованият трезор на „%1“ е повреден и не може да бъде отворен. Нищо не е променено. "
+                            u"Ако имате резервно копие на файла „%2“, възстановете трезора от него."_s.arg(
+                                userName, QDir::toNativeSeparators(AppContext::folder().vaultFile(userName))));
+        return;
+    case VaultSession::Error::NoMemory:
+        MessageBox::warning(this, reason);
         return;
     case VaultSession::Error::WrongPassword:
         // Nothing was written for a wrong password: the marker only confirms it, and a failure to write

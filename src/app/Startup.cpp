@@ -14,6 +14,8 @@
 #include <QIcon>
 
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,12 +24,22 @@ namespace {
 // Held until the program ends, the closing sequence's hidden login window included.
 std::unique_ptr<SingleInstance> runningInstance;
 
+// Vaults, passwords and keys live in this process: no other process of the same account may read its
+// memory or trace it, and no crash writes it into a core file.
+void forbidMemoryDumps()
+{
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
 } // namespace
 
 namespace Startup {
 
 bool main(QApplication& app)
 {
+    forbidMemoryDumps();
     QApplication::setApplicationName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());

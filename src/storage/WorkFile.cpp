@@ -2,6 +2,7 @@
 
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "TextFile.h"
 #include "Vault.h"
 
@@ -39,6 +40,9 @@ bool holdsVault(const AppFolder& folder, int offset)
     QByteArray content;
     if (!readText(folder, &content, nullptr))
         return false;
+    // A sealed work file, even a damaged one, is a vault that was never put back: never overwritten.
+    if (SealedVault::isSealed(content))
+        return true;
     const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, offset, nullptr, nullptr));
     MemoryWipe::release(content);
     return whole;
@@ -46,9 +50,12 @@ bool holdsVault(const AppFolder& folder, int offset)
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
-    if (SafeFile::entryExists(folder.workFile())) {
+    if (belongsToAnotherAccount(folder.workFile(), nullptr))
+        return true;
+    if (isRegularFile(folder.workFile())) {
+        // One that cannot be read may hold a vault all the same.
         QByteArray content;
-        if (!isOwnRegularFile(folder.workFile(), nullptr) || !readText(folder, &content, nullptr))
+        if (!readText(folder, &content, nullptr))
             return true;
         MemoryWipe::release(content);
     }
@@ -82,25 +89,27 @@ bool isPrivateRegularFile(const QString& path, QString* why)
     return true;
 }
 
-bool isOwnRegularFile(const QString& path, QString* why)
+bool belongsToAnotherAccount(const QString& path, QString* why)
 {
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why)
-            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
         return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        const QString account = ownerAccount(path);
-        if (why)
-            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
-                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
-                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
-        return false;
-    }
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
     return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString ownerAccount(const QString& path)
