@@ -8,10 +8,12 @@
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
 #include "editor/VaultWindow.h"
+#include "storage/FileMessages.h"
 #include "storage/UserList.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -26,6 +28,14 @@ namespace {
 QString withReason(const QString& message, const QString& reason)
 {
     return reason.isEmpty() ? message : message + u"\n\n"_s + reason;
+}
+
+QString unreadableVaultTitle(const QString& userName)
+{
+    const QFileInfo file(AppContext::folder().vaultFile(userName));
+    if (!file.exists() && !file.isSymLink())
+        return u"Трезорът на „%1“ липсва"_s.arg(userName);
+    return u"Трезорът на „%1“ не може да бъде прочетен"_s.arg(userName);
 }
 
 } // namespace
@@ -77,8 +87,11 @@ void LoginWindow::showEvent(QShowEvent* event)
     if (!m_userListError.isEmpty() && !m_userListErrorShown) {
         m_userListErrorShown = true;
         QTimer::singleShot(0, this, [this] {
-            MessageBox::warning(this,
-                                withReason(u"Списъкът на потребителите не може да бъде прочетен."_s, m_userListError));
+            MessageBox::warning(
+                this,
+                u"Списъкът на потребителите Ravlen.dat не може да бъде прочетен, затова в прозореца "
+                u"няма имена. %1\n\nТрезорите не са засегнати. %2"_s.arg(
+                    m_userListError, FileMessages::retryStep(m_userListError, u"стартирайте Ravlen отново"_s)));
         });
     }
 }
@@ -87,13 +100,16 @@ bool LoginWindow::appendUser(const QString& name, QString* error)
 {
     if (!m_userListError.isEmpty()) {
         if (error)
-            *error = withReason(u"Списъкът на потребителите не може да бъде прочетен, затова не се променя."_s,
-                                m_userListError);
+            *error = u"Списъкът на потребителите Ravlen.dat не може да бъде прочетен. %1 %2"_s.arg(
+                m_userListError, FileMessages::retryStep(m_userListError, u"стартирайте Ravlen отново"_s));
         return false;
     }
     const UserList next = m_users.withUser(name);
-    if (!next.write(AppContext::folder().userListFile(), error))
+    if (!next.write(AppContext::folder().userListFile(), error)) {
+        if (error)
+            *error += u' ' + FileMessages::retryStep(*error, u"опитайте отново"_s);
         return false;
+    }
     m_users = next;
     const QSignalBlocker blocker(m_ui->userList);
     const int selected = m_ui->userList->currentIndex();
@@ -178,13 +194,25 @@ void LoginWindow::enter()
     case VaultSession::Error::None:
         break;
     case VaultSession::Error::UnusableName:
-        MessageBox::warning(this, reason);
+        // The empty first entry of the list is refused with a sentence of its own.
+        if (userName.isEmpty()) {
+            MessageBox::warning(this, reason);
+            return;
+        }
+        MessageBox::warning(
+            this,
+            u"Трезорът на „%1“ не може да бъде отворен. %2\n\nНищо не е променено. Поправете това в "
+            u"папката на Ravlen или попитайте човека, който поддържа компютъра."_s.arg(userName, reason));
         return;
     case VaultSession::Error::VaultUnreadable:
-        MessageBox::show(this, u"Error Opening File"_s, reason, MessageBox::Icon::None);
+        // The description is the title: it names whose vault, and a title bar has no room for a path.
+        MessageBox::show(this, u"Error Opening File"_s, unreadableVaultTitle(userName), MessageBox::Icon::None);
         return;
     case VaultSession::Error::VaultDamaged:
-        MessageBox::warning(this, u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s);
+        MessageBox::warning(this,
+                            u"Трезорът на „%1“ е повреден или непълен и Ravlen не може да го отвори. Файлът му не е "
+                            u"променян. Ако имате резервно копие, върнете от него файла „%2“."_s.arg(
+                                userName, QDir::toNativeSeparators(AppContext::folder().vaultFile(userName))));
         return;
     case VaultSession::Error::SealedVaultDamaged:
         MessageBox::warning(this,
@@ -196,14 +224,16 @@ void LoginWindow::enter()
         MessageBox::warning(this, reason);
         return;
     case VaultSession::Error::WrongPassword:
-        if (!writeMarker(&reason))
-            MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, reason));
+        // Nothing was written for a wrong password: the marker only confirms it, and a failure to write
+        // it loses nothing and asks for nothing.
+        writeMarker(&reason);
         MessageBox::warning(this, u"Грешна парола"_s);
         return;
     case VaultSession::Error::UnclosedVault:
         MessageBox::warning(this,
-                            u"Във файла Data1.dat все още има незатворен трезор, затова друг не може да бъде отворен. "
-                            u"Нищо не е загубено. Затворете Ravlen и го стартирайте отново."_s);
+                            u"Трезорът на „%1“ не може да бъде отворен, защото във файла Data1.dat още стои трезор, "
+                            u"който не е бил затворен. Нищо не е загубено. Затворете Ravlen и го стартирайте "
+                            u"отново: тогава той ще предложи да върне този трезор на мястото му."_s.arg(userName));
         return;
     case VaultSession::Error::WorkFileForeign:
         MessageBox::warning(this,
@@ -219,7 +249,10 @@ void LoginWindow::enter()
     case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
-        MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
+        MessageBox::warning(this,
+                            u"Трезорът на „%1“ не е отворен: файлът Data1.dat, в който Ravlen го отваря, не може да "
+                            u"бъде записан. %2\n\nТрезорът не е променен. %3"_s.arg(
+                                userName, reason, FileMessages::retryStep(reason, u"натиснете „Влез“ отново"_s)));
         return;
     }
 

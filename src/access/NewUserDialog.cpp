@@ -18,7 +18,7 @@ QString refusal(NameProblem problem)
     case NameProblem::None:
         break;
     case NameProblem::Blank:
-        return u"Въведи потребителско име!"_s;
+        return u"Въведете потребителско име!"_s;
     case NameProblem::PathSeparator:
         return u"Потребителското име не може да съдържа „/“ или „\\“."_s;
     case NameProblem::DotName:
@@ -30,14 +30,20 @@ QString refusal(NameProblem problem)
     case NameProblem::ReservedCharacter:
         return u"Потребителското име не може да съдържа знаците : * ? < > |"_s;
     case NameProblem::NotStorable:
-        return u"Потребителското име съдържа знак, който не може да бъде записан. "
-               u"Използвай букви на кирилица и латиница, цифри и обичайните знаци."_s;
+        return u"Потребителското име съдържа знак, който Ravlen не може да запише. Използвайте букви на "
+               u"кирилица и латиница, цифри и обичайните знаци."_s;
     case NameProblem::ExistingUser:
         return u"Вече има потребител с това име!"_s;
     case NameProblem::ExistingFolder:
-        return u"В папката Users вече има папка с това име. Избери друго име."_s;
+        return u"В папката Users вече има папка с това име. Изберете друго име."_s;
     }
     return {};
+}
+
+// Nothing is left half made: the folder and the vault go again when the list cannot take the name.
+QString notCreated(const QString& name)
+{
+    return u"Потребителят „%1“ не е създаден и нищо не е променено.\n\n"_s.arg(name);
 }
 
 } // namespace
@@ -79,13 +85,13 @@ void NewUserDialog::createUser()
     }
     QString error;
     if (!UserAccount::create(folder, name, AppContext::settings().offset, &error)) {
-        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        MessageBox::warning(this, notCreated(name) + error);
         return;
     }
     if (!m_addToList(name, &error)) {
         // An unlisted vault could never be entered, and would block the name for good.
         UserAccount::discard(folder, name);
-        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        MessageBox::warning(this, notCreated(name) + error);
         return;
     }
     m_name = name;

@@ -62,18 +62,27 @@ void EntryEditor::confirm()
     }
     // The work file holds Windows-1251 text: a character outside it would come back as "?", and a
     // password changed so could never be typed again.
-    if (refuseUnstorable(m_ui->locationEdit, u"Местоположението съдържа знак, който не може да бъде запазен."_s)
-        || refuseUnstorable(m_ui->userNameEdit, u"Потребителското име съдържа знак, който не може да бъде запазен."_s)
-        || refuseUnstorable(m_ui->repeatEdit, u"Паролата съдържа знак, който не може да бъде запазен."_s))
+    if (refuseUnstorable(m_ui->locationEdit, u"Местоположението"_s)
+        || refuseUnstorable(m_ui->userNameEdit, u"Потребителското име"_s)
+        || refuseUnstorable(m_ui->repeatEdit, u"Паролата"_s))
         return;
     accept();
 }
 
-bool EntryEditor::refuseUnstorable(QLineEdit* box, const QString& prompt)
+bool EntryEditor::refuseUnstorable(QLineEdit* box, const QString& field)
 {
-    if (Cp1251::canStore(box->text()))
+    int place = 0;
+    const QString character = Cp1251::firstUnstorable(box->text(), &place);
+    if (character.isEmpty())
         return false;
-    MessageBox::warning(this, prompt);
+    // A password's character is named by its place: the box shows dots, and the password is not shown.
+    const bool secret = box == m_ui->repeatEdit;
+    const QString which = secret ? u"знак, който Ravlen не може да запише (знак номер %1)"_s.arg(place)
+                                 : u"знака „%1“, който Ravlen не може да запише"_s.arg(character);
+    const QString step = secret && m_ui->hidePasswordCheck->isChecked()
+        ? u"Махнете отметката „Скрий паролата“, за да го видите, и го заменете с друг знак."_s
+        : u"Заменете го с друг знак и натиснете „Ok“ отново."_s;
+    MessageBox::warning(this, u"%1 съдържа %2. Въведеното в прозореца не е загубено. %3"_s.arg(field, which, step));
     box->setFocus();
     return true;
 }

@@ -30,7 +30,7 @@ private:
     void updatePasswordMask();
     void confirm();
 
-    bool refuseUnstorable(QLineEdit* box, const QString& prompt);
+    bool refuseUnstorable(QLineEdit* box, const QString& field);
 
     QScopedPointer<Ui::EntryEditor> m_ui;
 };

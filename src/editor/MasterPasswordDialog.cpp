@@ -48,10 +48,17 @@ void MasterPasswordDialog::change()
         MessageBox::warning(this, u"Въведи правилно паролата!"_s);
         return;
     }
-    if (!Cp1251::canStore(m_ui->repeatPasswordEdit->text())) {
+    int place = 0;
+    if (!Cp1251::firstUnstorable(m_ui->repeatPasswordEdit->text(), &place).isEmpty()) {
+        // Named by its place: the boxes show dots, and the password is not shown.
+        const QString step = m_ui->showPasswordCheck->isChecked()
+            ? u"Заменете го с буква на кирилица или латиница, цифра или обичаен знак."_s
+            : u"Отметнете „Показвай какво пиша“, за да го видите, и го заменете с буква на кирилица или "
+              u"латиница, цифра или обичаен знак."_s;
         MessageBox::warning(this,
-                            u"Новата парола съдържа знак, който не може да бъде записан. "
-                            u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s);
+                            u"Новата парола съдържа знак, който Ravlen не може да запише (знак номер %1). Паролата "
+                            u"за достъп не е променена. %2"_s.arg(place)
+                                .arg(step));
         return;
     }
     // A work file that cannot be written keeps the dialog open for another try; the old master password

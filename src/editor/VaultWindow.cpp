@@ -6,6 +6,7 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "storage/FileMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,22 +107,30 @@ bool VaultWindow::onUnload()
     return !m_session;
 }
 
-bool VaultWindow::saveWorkFile()
+bool VaultWindow::saveWorkFile(SaveOf what)
 {
     QWidget* parent = windowTheUserIsIn(this);
     if (!m_session) {
-        MessageBox::warning(parent, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+        MessageBox::warning(parent,
+                            u"Няма отворен трезор, затова няма какво да бъде записано. Затворете прозореца и "
+                            u"влезте отново."_s);
         return false;
     }
+    // A refused master password is taken back at once; refused entries stay in the window.
+    const bool password = what == SaveOf::MasterPassword;
+    const QString notSaved = password ? u"Паролата за достъп не е сменена"_s : u"Промените не са записани"_s;
     QString reason;
     switch (m_session->save(m_vault, &reason)) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
         MessageBox::warning(parent,
-                            u"Данните не са записани в работния файл: "_s + reason
-                                + u"\nRavlen не пише върху чужди данни. Когато затворите данните, записаното в "
-                                  u"този прозорец ще бъде върнато във файла на потребителя."_s);
+                            u"%1: друга програма е променила файла Data1.dat, а Ravlen не пише върху чуждо. %2 "
+                            u"Затворете трезора с „Затвори“."_s.arg(
+                                notSaved,
+                                password ? u"Старата парола за достъп остава."_s
+                                         : u"Нищо не е загубено: при затваряне в трезора на „%1“ ще бъде върнато "
+                                           u"това, което виждате в прозореца."_s.arg(m_session->userName())));
         return false;
     case VaultSession::Error::UnusableName:
     case VaultSession::Error::VaultUnreadable:
@@ -138,7 +147,14 @@ bool VaultWindow::saveWorkFile()
     case VaultSession::Error::NotOpen:
         break;
     }
-    MessageBox::warning(parent, u"Данните не могат да бъдат записани.\n"_s + reason);
+    MessageBox::warning(
+        parent,
+        u"%1. %2\n\n%3 %4"_s.arg(
+            notSaved,
+            reason,
+            password ? u"Старата парола за достъп остава."_s
+                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
+            FileMessages::retryStep(reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
     return false;
 }
 
@@ -153,7 +169,7 @@ bool VaultWindow::setMasterPassword(const QString& password)
         return true;
     const QString old = m_vault.masterPassword;
     m_vault.masterPassword = password;
-    if (saveWorkFile())
+    if (saveWorkFile(SaveOf::MasterPassword))
         return true;
     m_vault.masterPassword = old;
     return false;
@@ -191,7 +207,7 @@ void VaultWindow::showSelectedSlot()
 void VaultWindow::saveSelectedSlot()
 {
     selectedSlot() = shownEntry();
-    saveWorkFile();
+    saveWorkFile(SaveOf::Entries);
 }
 
 bool VaultWindow::editEntry()

@@ -54,7 +54,9 @@ private:
     friend class SingleWindow<VaultWindow>;
     bool onUnload();
 
-    bool saveWorkFile();
+    // What a save is for: the failure is told in its words, with the button that tries again.
+    enum class SaveOf { Entries, MasterPassword };
+    bool saveWorkFile(SaveOf what);
 
     void pickSlot();
     void selectSlot(int number);

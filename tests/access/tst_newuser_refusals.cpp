@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(log.shown().size(), 2);
         const QStringList prompts = log.prompts();
         QVERIFY(prompts.filter(QDir::toNativeSeparators(folder.folder().userListFile())).size() == 2);
-        QCOMPARE(prompts.filter(u"Потребителят не беше създаден."_s).size(), 1);
+        QCOMPARE(prompts.filter(u"Потребителят „ivan“ не е създаден"_s).size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(usersFolderEntries(folder), QStringList());
         QCOMPARE(LoginDriver::entries(), QStringList());

@@ -35,8 +35,9 @@ private slots:
         QTest::newRow("repetition missing") << u"pw"_s << u"new"_s << QString() << WrongPassword;
         QTest::newRow("cannot be stored")
             << u"pw"_s << u"日本"_s << u"日本"_s
-            << u"Новата парола съдържа знак, който не може да бъде записан. "
-               u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s;
+            << u"Новата парола съдържа знак, който Ravlen не може да запише (знак номер 1). Паролата за достъп не "
+               u"е променена. Отметнете „Показвай какво пиша“, за да го видите, и го заменете с буква на кирилица "
+               u"или латиница, цифра или обичаен знак."_s;
     }
 
     void refused()
@@ -147,7 +148,7 @@ private slots:
 
             QCOMPARE(boxOver, window);
             QVERIFY(changeWindowShown);
-            QVERIFY2(prompt.startsWith(u"Данните не могат да бъдат записани."_s), qPrintable(prompt));
+            QVERIFY2(prompt.startsWith(u"Паролата за достъп не е сменена."_s), qPrintable(prompt));
             QCOMPARE(shownWindow<MasterPasswordDialog>(), window);
             QVERIFY(window->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), window);

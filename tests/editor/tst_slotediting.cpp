@@ -20,7 +20,7 @@ using namespace EntryEditorDriver;
 
 namespace {
 
-const QString CannotStore = u"Данните не могат да бъдат записани."_s;
+const QString CannotStore = u"Промените не са записани."_s;
 
 QList<QByteArray> lines(const QByteArray& text)
 {
@@ -196,7 +196,9 @@ private slots:
         VaultWindow::instance().show();
         QVERIFY(log.isEmpty());
         press(saveButton());
-        QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
+        QCOMPARE(log.prompts(),
+                 QStringList {u"Няма отворен трезор, затова няма какво да бъде записано. Затворете прозореца и влезте "
+                              u"отново."_s});
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
 
         // Nothing was read, so nothing goes back: the window still closes, and no file is touched.

@@ -81,7 +81,7 @@ private slots:
         });
 
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY2(log.last().prompt.startsWith(u"Потребителят не беше създаден."_s), qPrintable(log.last().prompt));
+        QVERIFY2(log.last().prompt.startsWith(u"Потребителят „Мария“ не е създаден"_s), qPrintable(log.last().prompt));
         QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
         QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), users);
         QCOMPARE(folder.readFile(folder.folder().userListFile()), list);
