@@ -6,6 +6,7 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "app/WhileDrawn.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,7 +113,10 @@ bool VaultWindow::saveWorkFile()
         return false;
     }
     QString reason;
-    switch (m_session->save(m_vault, &reason)) {
+    // A new master password of a sealed vault has its key derived here; the window stays drawn meanwhile.
+    VaultSession::Error saved {};
+    runWhileDrawn([&] { saved = m_session->save(m_vault, &reason); });
+    switch (saved) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
