@@ -1,5 +1,6 @@
 #include "MemoryWipe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,19 @@ void release(QString& text)
 {
     overwrite(text);
     text = QString();
+}
+
+void append(QByteArray& buffer, QByteArrayView more)
+{
+    const qsizetype needed = buffer.size() + more.size();
+    if (needed > buffer.capacity() || !buffer.isDetached()) {
+        QByteArray larger;
+        larger.reserve(std::max(needed, buffer.capacity() * 2));
+        larger.append(buffer);
+        release(buffer);
+        buffer = std::move(larger);
+    }
+    buffer.append(more);
 }
 
 } // namespace MemoryWipe

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Overwrites text the program is done with, so that a decoded vault does not linger in freed memory
@@ -17,5 +18,9 @@ bool overwrite(QString& text);
 // Overwrites the buffer when it is the only holder, then empties it.
 void release(QByteArray& buffer);
 void release(QString& text);
+
+// Appends to a buffer that holds secrets. Growing a buffer moves its bytes to a larger allocation and
+// frees the old one as it is; here the old one is overwritten first.
+void append(QByteArray& buffer, QByteArrayView more);
 
 } // namespace MemoryWipe

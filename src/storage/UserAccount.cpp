@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,6 +37,33 @@ QString printable(const QString& name)
             c = u'?';
     }
     return shown;
+}
+
+bool isOwnEntry(const QString& path, mode_t kind, struct stat* st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0 && (st->st_mode & S_IFMT) == kind
+        && st->st_uid == ::geteuid();
+}
+
+// The check of isUnfinished() against template bytes already read.
+bool isUnfinishedWith(const AppFolder& folder, const QString& name, const QByteArray& templateBytes)
+{
+    const QString user = folder.userFolder(name);
+    struct stat st
+    {
+    };
+    if (!folder.checkInside(folder.vaultFile(name), nullptr) || !isOwnEntry(user, S_IFDIR, &st))
+        return false;
+    const QStringList entries
+        = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return true;
+    const QString vault = folder.vaultFile(name);
+    if (entries != QStringList {QFileInfo(vault).fileName()} || !isOwnEntry(vault, S_IFREG, &st) || st.st_nlink != 1)
+        return false;
+    QByteArray bytes;
+    const bool untouched = SafeFile::read(vault, &bytes, nullptr) && bytes == templateBytes;
+    return untouched;
 }
 
 } // namespace
@@ -71,10 +101,17 @@ NameProblem checkNewName(const AppFolder& folder, const QString& name, const QSt
             return NameProblem::ExistingUser;
     }
     // A dangling link still occupies the name.
-    const QFileInfo existing(folder.userFolder(name));
-    if (existing.exists() || existing.isSymLink())
+    if (SafeFile::entryExists(folder.userFolder(name)) && !isUnfinished(folder, name))
         return NameProblem::ExistingFolder;
     return NameProblem::None;
+}
+
+bool isUnfinished(const AppFolder& folder, const QString& name)
+{
+    QByteArray templateBytes;
+    if (!SafeFile::read(folder.templateVault(), &templateBytes, nullptr))
+        return false;
+    return isUnfinishedWith(folder, name, templateBytes);
 }
 
 QString describe(NameProblem problem)
@@ -174,7 +211,8 @@ bool create(const AppFolder& folder, const QString& name, int offset, QString* e
         setError(error, why);
         return false;
     }
-    if (!SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
+    const bool takenOver = SafeFile::entryExists(folder.userFolder(name)) && isUnfinishedWith(folder, name, vault);
+    if (!takenOver && !SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
         setError(error, why);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "WorkFile.h"
 
+#include "Leftovers.h"
 #include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "SealedVault.h"
@@ -126,25 +127,7 @@ QString ownerAccount(const QString& path)
 
 void removeLeftovers(const AppFolder& folder)
 {
-    const QDir dir(folder.root());
-    const QString workFile = QFileInfo(folder.workFile()).fileName();
-    const QString record = QFileInfo(folder.workFileOwner()).fileName();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!SafeFile::isTemporaryOf(workFile, name) && !SafeFile::isTemporaryOf(record, name))
-            continue;
-        const QString path = dir.filePath(name);
-        QString why;
-        if (!isPrivateRegularFile(path, &why))
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite)) {
-            file.write(QByteArray(file.size(), '\0'));
-            file.flush();
-            ::fsync(file.handle());
-            file.close();
-        }
-        QFile::remove(path);
-    }
+    Leftovers::removeAll(folder);
 }
 
 } // namespace WorkFile

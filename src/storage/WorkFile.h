@@ -35,8 +35,8 @@ bool isRegularFile(const QString& path);
 // The login name of the account that owns the file, or its number when the system does not know it.
 QString ownerAccount(const QString& path);
 
-// Overwrites and removes the temporary files that a save cut short left beside the work file and its
-// owner record; they may hold a vault in plain text.
+// Overwrites and removes the temporary files that writes cut short left, beside the work file and every
+// other file of the program (Leftovers::removeAll); they may hold a vault in plain text.
 void removeLeftovers(const AppFolder& folder);
 
 } // namespace WorkFile

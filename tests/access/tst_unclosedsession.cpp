@@ -71,6 +71,19 @@ QString fieldOnDisk(const QString& root, const Vault& vault)
     return {};
 }
 
+// Whether the process has a handler of its own for the signal, from the kernel's account of it.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (quint64(1) << (signalNumber - 1));
+    }
+    return false;
+}
+
 } // namespace
 
 // A program that is ended from outside with a vault open: by a signal it closes the vault the usual way;
@@ -159,6 +172,9 @@ private slots:
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
 
         // Ended from outside while it asks: the safe answer, the vault set aside for its owner.
+        // Sent only once the program has taken the signal over: before that it would end the program the
+        // system's way, whatever the program does with it.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(ravlen.processId(), SIGTERM), 15000);
         ::kill(pid_t(ravlen.processId()), SIGTERM);
         QVERIFY(ravlen.waitForFinished(15000));
         QCOMPARE(ravlen.exitStatus(), QProcess::NormalExit);
