@@ -6,6 +6,7 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "app/WhileDrawn.h"
 #include "storage/FileMessages.h"
 
 #include <QApplication>
@@ -120,7 +121,10 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     const bool password = what == SaveOf::MasterPassword;
     const QString notSaved = password ? u"Паролата за достъп не е сменена"_s : u"Промените не са записани"_s;
     QString reason;
-    switch (m_session->save(m_vault, &reason)) {
+    // A new master password of a sealed vault has its key derived here; the window stays drawn meanwhile.
+    VaultSession::Error saved {};
+    runWhileDrawn([&] { saved = m_session->save(m_vault, &reason); });
+    switch (saved) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
