@@ -151,14 +151,14 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     case VaultSession::Error::NotOpen:
         break;
     }
-    MessageBox::warning(
-        parent,
-        u"%1. %2\n\n%3 %4"_s.arg(
-            notSaved,
-            reason,
-            password ? u"Старата парола за достъп остава."_s
-                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
-            FileMessages::retryStep(reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
+    MessageBox::warning(parent,
+                        u"%1. %2\n\n%3 %4"_s.arg(
+                            notSaved,
+                            reason,
+                            password ? u"Старата парола за достъп остава."_s
+                                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
+                            FileMessages::retryStep(
+                                reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
     return false;
 }
 
