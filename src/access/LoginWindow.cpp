@@ -169,9 +169,9 @@ bool LoginWindow::writeMarker(QString* error)
 
 void LoginWindow::writeMarkerAndUnload()
 {
-    QString error;
-    if (!writeMarker(&error))
-        MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, error));
+    // No vault is open: the marker only confirms that, and a failure to write it loses nothing and asks
+    // nothing of the user.
+    writeMarker(nullptr);
     unload();
 }
 

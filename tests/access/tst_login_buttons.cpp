@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -85,16 +86,18 @@ private slots:
         QVERIFY(!QFile::exists(folder.folder().workFile()));
     }
 
-    void closeButtonWarnsWhenTheMarkerCannotBeWritten()
+    // With no vault open the marker only confirms that: a failure to write it loses nothing and asks
+    // nothing of the user, so the program closes without a word and leaves what is there alone.
+    void closeButtonClosesQuietlyWhenTheMarkerCannotBeWritten()
     {
         TestFolder folder;
         QVERIFY(QDir(folder.path()).mkdir(u"Data1.dat"_s));
         MessageLog log;
         LoginWindow::instance().show();
         QTest::mouseClick(closeButton(), Qt::LeftButton);
-        QCOMPARE(log.shown().size(), 1);
-        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
         QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(QFileInfo(folder.folder().workFile()).isDir());
     }
 
     void appendedUserIsListedAndSaved()
