@@ -57,7 +57,8 @@ namespace Browser {
 // Hands a location to the desktop's web browser through xdg-open, read as a browser's address bar reads
 // it ("example.com" becomes a web address). A location that is not a web address is not handed on.
 // Returns false with a description of the failure, xdg-open's own included when it fails within a moment;
-// the browser runs on after this program ends.
+// the browser runs on after this program ends. On Windows the address goes to the default browser through
+// the shell (BrowserWindows.cpp).
 bool open(const QString& location, QString* error);
 
 // Tests: the program started in place of xdg-open; an empty text restores it.

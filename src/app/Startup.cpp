@@ -4,6 +4,7 @@
 #include "AppFolderChoice.h"
 #include "AppIcon.h"
 #include "Appearance.h"
+#include "CrashDumps.h"
 #include "PlatformServices.h"
 #include "SingleInstance.h"
 #include "StartupMessages.h"
@@ -27,6 +28,7 @@ namespace Startup {
 
 bool main(QApplication& app)
 {
+    CrashDumps::forbid();
     QApplication::setApplicationName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());

@@ -4,13 +4,11 @@
 #include "SafeFile.h"
 #include "TextFile.h"
 #include "VaultCodec.h"
+#include "WorkFileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,31 +69,6 @@ bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker,
     return writeMarker(folder, marker, error);
 }
 
-bool isPrivateRegularFile(const QString& path, QString* why)
-{
-    const QString name = QDir::toNativeSeparators(path);
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        *why = u"файлът „%1“ липсва."_s.arg(name);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = u"„%1“ не е обикновен файл."_s.arg(name);
-        return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name);
-        return false;
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name);
-        return false;
-    }
-    return true;
-}
-
 void removeLeftovers(const AppFolder& folder)
 {
     const QDir dir(folder.root());
@@ -112,7 +85,7 @@ void removeLeftovers(const AppFolder& folder)
         if (file.open(QIODevice::ReadWrite)) {
             file.write(QByteArray(file.size(), '\0'));
             file.flush();
-            ::fsync(file.handle());
+            syncToDisk(file);
             file.close();
         }
         QFile::remove(path);
