@@ -5,7 +5,7 @@
 # anywhere; it also looks in the system's data folders (/usr/share, /usr/local/share).
 include(GNUInstallDirs)
 
-install(TARGETS ravlen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ravlen ravlen-vault RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${RAVLEN_APP_DIR}/MatricaZaFiles.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlen)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ravlen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size IN LISTS RAVLEN_ICON_SIZES)

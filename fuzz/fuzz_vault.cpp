@@ -3,8 +3,8 @@
 #include "FuzzCheck.h"
 
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray plain = VaultCodec::decodeFileContent(file, offset);
     FUZZ_CHECK(VaultCodec::scramble(plain, offset).startsWith(file));
 
-    VaultText vault;
+    Vault vault;
     QString error;
-    if (!VaultText::parse(plain, &vault, &error)) {
+    if (!Vault::parse(plain, &vault, &error)) {
         FUZZ_CHECK(!error.isEmpty());
         return 0;
     }
     const QByteArray text = vault.serialize();
-    VaultText again;
-    FUZZ_CHECK(VaultText::parse(text, &again, &error));
+    Vault again;
+    FUZZ_CHECK(Vault::parse(text, &again, &error));
     FUZZ_CHECK(again == vault);
     const QByteArray stored = VaultCodec::encodeFileContent(text, offset);
     FUZZ_CHECK(VaultCodec::decodeFileContent(stored, offset) == text + VaultCodec::unscramble("\r\n", offset));

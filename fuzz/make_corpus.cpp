@@ -1,11 +1,12 @@
 // Writes the starting corpora of the fuzz targets with the program's own writers, so the fuzzers start
 // from files the program really makes: make_corpus <folder> gives <folder>/<target>/<input>.
 #include "storage/Cp1251.h"
+#include "storage/SealedVault.h"
 #include "storage/Settings.h"
 #include "storage/TextFile.h"
 #include "storage/UserList.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +28,9 @@ bool put(const QString& folder, const QString& target, const QString& name, cons
     return true;
 }
 
-VaultText sampleVault()
+Vault sampleVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"тайна, \"с кавички\""_s;
     vault.slotList[0] = {u"https://mail.example.org/login?a=1,b=2"_s, u"иван"_s, u"пароля я"_s};
     vault.slotList[1] = {u"Банка"_s, u"  с интервали  "_s, u"\"\""_s};
@@ -54,7 +55,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const QByteArray empty = VaultText().serialize();
+    const QByteArray empty = Vault().serialize();
     const QByteArray sample = sampleVault().serialize();
     const int offset = Settings::DefaultOffset;
     const QByteArray sampleFile = VaultCodec::encodeFileContent(sample, offset);
@@ -71,7 +72,18 @@ int main(int argc, char* argv[])
         allBytes.append(static_cast<char>(code));
     const QString typed = u"Парола: й (и\u0306), € и 🙂"_s;
 
+    // Sealed at the least cost a file may name, so that the fuzzer runs through the whole opening.
+    if (!SealedVault::initialize())
+        return 1;
+    SealedKey key;
+    if (SealedVault::makeKey(Cp1251::encode(u"парола"_s), {1, SealedVault::MinMemoryKiB}, &key)
+        != SealedVault::Outcome::Opened)
+        return 1;
+
     bool ok = true;
+    ok &= put(out, u"fuzz_sealed_header"_s, u"sealed-vault"_s, SealedVault::seal(sample, key));
+    ok &= put(out, u"fuzz_sealed_header"_s, u"sealed-empty-vault"_s, SealedVault::seal(empty, key));
+    ok &= put(out, u"fuzz_sealed_header"_s, u"sealed-nothing"_s, SealedVault::seal(QByteArrayView(), key));
     ok &= put(out, u"fuzz_field_reader"_s, u"vault"_s, sample);
     ok &= put(out, u"fuzz_field_reader"_s, u"empty-vault"_s, empty);
     ok &= put(out, u"fuzz_field_reader"_s, u"users"_s, users);

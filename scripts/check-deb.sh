@@ -49,6 +49,7 @@ dest=$work/root
 dpkg -x "$deb" "$dest"
 expected=(
     usr/bin/ravlen
+    usr/bin/ravlen-vault
     usr/share/applications/ravlen.desktop
     usr/share/icons/hicolor/scalable/apps/ravlen.svg
     usr/share/ravlen/MatricaZaFiles.dat
@@ -67,17 +68,19 @@ $(diff <(echo "$wanted") <(echo "$found") || true)"
 mode() { stat -c %a "$dest/$1"; }
 for file in "${expected[@]}"; do
     want=644
-    [ "$file" = usr/bin/ravlen ] && want=755
+    case "$file" in usr/bin/*) want=755 ;; esac
     [ "$(mode "$file")" = "$want" ] || fail "$file has mode $(mode "$file"), not $want"
 done
 
 dpkg-deb -e "$deb" "$work/control"
 (cd "$dest" && md5sum --quiet -c "$work/control/md5sums") || fail "md5sums do not match the files"
 
-head -c 4 "$dest/usr/bin/ravlen" | grep -q ELF || fail "usr/bin/ravlen is not a program"
-if ldd "$dest/usr/bin/ravlen" | grep -q "not found"; then
-    fail "usr/bin/ravlen misses libraries: $(ldd "$dest/usr/bin/ravlen" | grep "not found")"
-fi
+for program in usr/bin/ravlen usr/bin/ravlen-vault; do
+    head -c 4 "$dest/$program" | grep -q ELF || fail "$program is not a program"
+    if ldd "$dest/$program" | grep -q "not found"; then
+        fail "$program misses libraries: $(ldd "$dest/$program" | grep "not found")"
+    fi
+done
 cmp -s "$dest/usr/share/ravlen/MatricaZaFiles.dat" "$build/app/MatricaZaFiles.dat" \
     || fail "the packaged template differs from the build's"
 

@@ -17,6 +17,7 @@ build=${RAVLEN_WINDOWS_BUILD_DIR:-$root/build-windows}
 host_build=${RAVLEN_BUILD_DIR:-$root/build}
 jobs=${RAVLEN_WINDOWS_JOBS:-2}
 qt=/tmp/win/qt6-mingw
+sodium=/tmp/win/libsodium-mingw
 archive=${RAVLEN_WINDOWS_QT_ARCHIVE:-$root/../shared/windows-qt/qt6.4.2-mingw-w64-x86_64.tar.zst}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 wine=/usr/lib/wine/wine64
@@ -40,12 +41,12 @@ install_missing() {
 }
 
 # The host's Qt tools (moc, uic, rcc) serve the cross build; Wine and a virtual display run the suite.
-install_missing build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev \
+install_missing build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev \
+    libsodium-dev \
     g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip zstd
 
-# Qt for Windows: the same configuration the archive was made with, from Debian's own source.
-build_qt() {
-    echo "No Qt for Windows archive at $archive: building it from Debian's qt6-base source"
+# Debian's source packages, for what Debian has no MinGW build of.
+enable_sources() {
     install_missing dpkg-dev patch
     if ! apt-get indextargets --format '$(TARGET_OF)' 2>/dev/null | grep -q deb-src; then
         if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -57,6 +58,12 @@ build_qt() {
         fi
         $sudo apt-get update -qq
     fi
+}
+
+# Qt for Windows: the same configuration the archive was made with, from Debian's own source.
+build_qt() {
+    echo "No Qt for Windows archive at $archive: building it from Debian's qt6-base source"
+    enable_sources
     local work
     work=$(mktemp -d /tmp/win/qt-source.XXXXXX)
     (cd "$work" && apt-get source -qq qt6-base)
@@ -98,14 +105,37 @@ if [ ! -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     fi
 fi
 
+# libsodium for the sealed vault format: Debian has no MinGW build of it, so its Debian source is built
+# here, static, in a minute or two.
+build_sodium() {
+    echo "Building libsodium for Windows from Debian's source"
+    enable_sources
+    install_missing autoconf automake libtool
+    local work src
+    work=$(mktemp -d /tmp/win/sodium-source.XXXXXX)
+    (cd "$work" && apt-get source -qq libsodium >/dev/null)
+    src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'libsodium-*' | head -n1)
+    (cd "$src" && autoreconf -fi >/dev/null 2>&1 && ./configure -q --host=x86_64-w64-mingw32 --prefix="$sodium" --disable-shared --enable-static \
+        CC=x86_64-w64-mingw32-gcc-posix >/dev/null &&
+        nice -n 10 make -s -j "$jobs" >/dev/null && make -s install >/dev/null)
+    rm -rf "$work"
+}
+if [ ! -f "$sodium/lib/pkgconfig/libsodium.pc" ]; then
+    mkdir -p /tmp/win
+    build_sodium
+fi
+
 # The template vault is made by the codec of a build for this machine, from the same sources.
 cmake -S "$root" -B "$host_build" -G Ninja ${RAVLEN_CMAKE_ARGS:-} >/dev/null
 nice -n 10 cmake --build "$host_build" --target make-template -j "$jobs"
 
-# The cross build. Its tests run under Wine through CMake's emulator setting.
+# The cross build. Its tests run under Wine through CMake's emulator setting. libsodium is static there.
+export PKG_CONFIG_LIBDIR=$sodium/lib/pkgconfig
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQT_MINGW_PREFIX="$qt" \
+    -DSODIUM_MINGW_PREFIX="$sodium" \
+    -DCMAKE_C_FLAGS=-DSODIUM_STATIC=1 -DCMAKE_CXX_FLAGS=-DSODIUM_STATIC=1 \
     -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

@@ -3,8 +3,8 @@
 
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         }
     }
     QString error;
-    if (!VaultCodec::encodeFile(args.at(1), VaultText {}.serialize(), offset, &error)) {
+    if (!VaultCodec::encodeFile(args.at(1), Vault {}.serialize(), offset, &error)) {
         std::fprintf(stderr, "make-template: %s\n", qPrintable(error));
         return 1;
     }

@@ -2,6 +2,7 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
+#include "ProgramStart.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
@@ -179,8 +180,13 @@ void LoginWindow::enter()
 {
     pickUser();
     const QString userName = m_ui->userList->currentText();
+    // A vault left in the work file goes back or out of the way first, and a vault set aside for this
+    // user is offered back before the old vault file is opened.
+    if (!ProgramStart::offerUnclosedVault(this))
+        return;
+    ProgramStart::offerSetAsideVaults(this, userName);
     VaultSession session(AppContext::folder(), AppContext::settings().offset);
-    VaultText vault;
+    Vault vault;
     QString reason;
     switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
     case VaultSession::Error::None:
@@ -201,10 +207,14 @@ void LoginWindow::enter()
         return;
     case VaultSession::Error::UnclosedVault:
         MessageBox::warning(this,
-                            withReason(u"Данните не могат да бъдат отворени, докато в работния файл има незатворени "
-                                       u"данни. Стартирайте Ravlen отново, за да бъдат върнати във файла на своя "
-                                       u"потребител."_s,
-                                       reason));
+                            u"Във файла Data1.dat все още има незатворен трезор, затова друг не може да бъде отворен. "
+                            u"Нищо не е загубено. Затворете Ravlen и го стартирайте отново."_s);
+        return;
+    case VaultSession::Error::WorkFileForeign:
+        MessageBox::warning(this,
+                            withReason(reason,
+                                       u"Дотогава никой трезор в тази папка не може да бъде отворен. Нищо не е "
+                                       u"загубено."_s));
         return;
     default:
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
@@ -216,7 +226,7 @@ void LoginWindow::enter()
     unload();
 }
 
-bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, bool askUser)
+bool LoginWindow::closeVault(VaultSession& session, const Vault& lastSaved, bool askUser)
 {
     LoginWindow& login = instance();
     Clipboard::clear();
@@ -239,7 +249,7 @@ bool LoginWindow::closeVault(VaultSession& session, const VaultText& lastSaved, 
     return false;
 }
 
-LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser)
+LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const Vault& lastSaved, bool askUser)
 {
     QString reason;
     const VaultSession::Error error = session.close(&reason);

@@ -37,7 +37,7 @@ public:
     // alone and the vault as the window last saved it goes back instead; a vault file that cannot be
     // written leaves the work file for the next start to put back. Without a user to ask (askUser false)
     // the way out is taken, and a vault put back is wiped at once.
-    static bool closeVault(VaultSession& session, const VaultText& lastSaved, bool askUser);
+    static bool closeVault(VaultSession& session, const Vault& lastSaved, bool askUser);
     // Ends a closing sequence that is waiting for its timer now, as the program is being ended.
     void finishClosingNow();
 
@@ -59,7 +59,7 @@ private:
     // How a closing sequence ends: the vault put back (the work file is wiped when the timer fires), the
     // data window kept open, or the window closed with the work file left as it is.
     enum class Closing { PutBack, StayOpen, KeepWorkFile };
-    Closing beginClosing(VaultSession& session, const VaultText& lastSaved, bool askUser);
+    Closing beginClosing(VaultSession& session, const Vault& lastSaved, bool askUser);
     void finishClosing();
 
     QScopedPointer<Ui::LoginWindow> m_ui;

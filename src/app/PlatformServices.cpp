@@ -17,6 +17,12 @@ std::function<void(const MessageBox::Shown&)>& messageHandler()
     return handler;
 }
 
+MessageBox::Questions& questionsTaken()
+{
+    static MessageBox::Questions questions = MessageBox::Questions::Answered;
+    return questions;
+}
+
 std::optional<bool>& nextAnswer()
 {
     static std::optional<bool> answer;
@@ -47,9 +53,11 @@ bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, c
 {
     if (messageHandler()) {
         messageHandler()({prompt, u"Ravlen"_s, Icon::Warning});
-        const bool answer = nextAnswer().value_or(true);
-        nextAnswer().reset();
-        return answer;
+        if (questionsTaken() == Questions::Answered) {
+            const bool answer = nextAnswer().value_or(true);
+            nextAnswer().reset();
+            return answer;
+        }
     }
     QMessageBox box(QMessageBox::Warning, u"Ravlen"_s, prompt, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -63,9 +71,10 @@ bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, c
     return box.clickedButton() == first;
 }
 
-void setHandler(std::function<void(const Shown&)> handler)
+void setHandler(std::function<void(const Shown&)> handler, Questions questions)
 {
     messageHandler() = std::move(handler);
+    questionsTaken() = questions;
 }
 
 void setNextAnswer(bool answer)

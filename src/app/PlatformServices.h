@@ -32,8 +32,11 @@ void warning(QWidget* parent, const QString& prompt);
 bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice);
 
 // Tests: while a handler is set, no box is shown; the handler receives what would have been, and
-// ask() returns the answer set with setNextAnswer() (the default choice when none was set).
-void setHandler(std::function<void(const Shown&)> handler);
+// ask() returns the answer set with setNextAnswer() (the default choice when none was set). With
+// Questions::Shown the handler is only told of a question, which is still shown for the user to answer:
+// nothing but a user may decide what happens to a vault.
+enum class Questions { Answered, Shown };
+void setHandler(std::function<void(const Shown&)> handler, Questions questions = Questions::Answered);
 void setNextAnswer(bool answer);
 
 } // namespace MessageBox

@@ -11,10 +11,12 @@ StartupMessages::StartupMessages()
 {
     if (!m_active)
         return;
-    MessageBox::setHandler([](const MessageBox::Shown& shown) {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shown.title), qUtf8Printable(shown.prompt));
-        std::fflush(stderr);
-    });
+    MessageBox::setHandler(
+        [](const MessageBox::Shown& shown) {
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shown.title), qUtf8Printable(shown.prompt));
+            std::fflush(stderr);
+        },
+        MessageBox::Questions::Shown);
 }
 
 StartupMessages::~StartupMessages()

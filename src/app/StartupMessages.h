@@ -3,7 +3,8 @@
 // Scripts and tests run the program without a desktop to close a message box. With
 // RAVLEN_MESSAGES_TO_STDERR set to "1", the messages of the start itself (no application folder, the
 // lock, the settings) go to standard error, one line each, instead of the screen. Only until the first
-// window is up: every later box goes to the screen, since one of them shows a password.
+// window is up: every later box goes to the screen, since one of them shows a password. A question is
+// written there too, but still shown: only the user answers it.
 class StartupMessages
 {
 public:

@@ -6,7 +6,6 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
-#include "storage/Cp1251.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,7 +66,7 @@ VaultWindow::~VaultWindow()
     m_vault.wipe();
 }
 
-void VaultWindow::openVault(VaultSession session, const VaultText& vault, PutBack putBack)
+void VaultWindow::openVault(VaultSession session, const Vault& vault, PutBack putBack)
 {
     m_session = std::move(session);
     m_putBack = std::move(putBack);
@@ -130,8 +129,7 @@ bool VaultWindow::saveWorkFile()
 
 bool VaultWindow::matchesMasterPassword(const QString& typed) const
 {
-    // Stored passwords are in composed form; so is what is compared with them.
-    return Cp1251::normalized(typed) == m_vault.masterPassword;
+    return m_vault.matchesMasterPassword(typed);
 }
 
 bool VaultWindow::setMasterPassword(const QString& password)
@@ -155,7 +153,7 @@ void VaultWindow::setLocationIndex(int index)
 
 Slot& VaultWindow::selectedSlot()
 {
-    return m_vault.slotList[std::clamp(m_slotNumber, 1, VaultText::SlotCount) - 1];
+    return m_vault.slotList[std::clamp(m_slotNumber, 1, Vault::SlotCount) - 1];
 }
 
 void VaultWindow::pickSlot()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/SingleWindow.h"
+#include "storage/Vault.h"
 #include "storage/VaultSession.h"
-#include "storage/VaultText.h"
 
 #include <QMainWindow>
 #include <QScopedPointer>
@@ -27,10 +27,10 @@ public:
     // Puts the open vault back into its file as the window closes. lastSaved is the vault as the window
     // last saved it; askUser is false when the program is being ended and nobody can answer. Returns
     // false when the window must stay open with everything it holds.
-    using PutBack = std::function<bool(VaultSession& session, const VaultText& lastSaved, bool askUser)>;
+    using PutBack = std::function<bool(VaultSession& session, const Vault& lastSaved, bool askUser)>;
     // Shows the vault the login has just opened. With slot 1's location empty the entry editor opens
     // first, before the window appears.
-    void openVault(VaultSession session, const VaultText& vault, PutBack putBack);
+    void openVault(VaultSession session, const Vault& vault, PutBack putBack);
     // Closes the vault without asking anything, modal windows first: the program is being ended.
     void closeForShutdown();
 
@@ -72,7 +72,7 @@ private:
     Slot& selectedSlot();
 
     QScopedPointer<Ui::VaultWindow> m_ui;
-    VaultText m_vault; // the master password and the slots as last opened or saved; the screen may run ahead
+    Vault m_vault; // the master password and the slots as last opened or saved; the screen may run ahead
     int m_slotNumber = 1; // the selected slot, 1 to 20
     std::optional<VaultSession> m_session; // none until a vault is opened
     PutBack m_putBack;

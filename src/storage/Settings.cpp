@@ -102,8 +102,18 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
                 return fail(u"%1: времето за клипборда трябва да е от 0 до %2 секунди (0: не се изчиства)."_s.arg(
                     where, QString::number(MaxClipboardSeconds)));
             result.clipboardSeconds = number;
+        } else if (key == "vaultformat") {
+            const QByteArray format = value.toLower();
+            if (format == "scrambled")
+                result.vaultFormat = VaultFormat::Scrambled;
+            else if (format == "sealed")
+                result.vaultFormat = VaultFormat::Sealed;
+            else
+                return fail(u"%1: непознат вид на трезорите. Възможни са „scrambled“ (разбъркани, както досега) и "
+                            u"„sealed“ (шифровани с паролата за достъп)."_s.arg(where));
         } else {
-            return fail(u"%1: непозната настройка. Познати са „offset“ и „clipboardSeconds“."_s.arg(where));
+            return fail(
+                u"%1: непозната настройка. Познати са „offset“, „clipboardSeconds“ и „vaultFormat“."_s.arg(where));
         }
     }
     *settings = result;

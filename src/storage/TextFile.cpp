@@ -27,17 +27,6 @@ void FieldWriter::writeField(const QString& text)
     m_data.append("\r\n", 2);
 }
 
-void FieldWriter::printLine(const QString& text)
-{
-    printLine(Cp1251::encode(text));
-}
-
-void FieldWriter::printLine(const QByteArray& bytes)
-{
-    m_data.append(bytes);
-    m_data.append("\r\n", 2);
-}
-
 FieldReader::FieldReader(QByteArray data)
     : m_data(std::move(data))
 {
@@ -100,21 +89,5 @@ bool FieldReader::readField(QString* value)
     }
     m_pos = pos;
     *value = Cp1251::decode(bytes);
-    return true;
-}
-
-bool FieldReader::readLine(QByteArray* line)
-{
-    const qsizetype n = m_data.size();
-    if (m_pos >= n)
-        return false;
-    const qsizetype end = m_data.indexOf("\r\n", m_pos);
-    if (end < 0) {
-        *line = m_data.mid(m_pos);
-        m_pos = n;
-    } else {
-        *line = m_data.mid(m_pos, end - m_pos);
-        m_pos = end + 2;
-    }
     return true;
 }

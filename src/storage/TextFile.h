@@ -11,9 +11,6 @@ public:
     // A double quote, the text, a double quote, CR LF. A double quote inside the text is doubled so
     // that the value reads back whole; text without one is written as the plain form always was.
     void writeField(const QString& text);
-    // The text unchanged, then CR LF.
-    void printLine(const QString& text);
-    void printLine(const QByteArray& bytes);
 
     const QByteArray& data() const { return m_data; }
 
@@ -31,9 +28,6 @@ public:
     // comma or line end; an unquoted value runs to the next comma or line end, trimmed of spaces.
     // An empty line gives an empty value. Returns false, leaving *value untouched, when nothing is left.
     bool readField(QString* value);
-
-    // Everything up to the next CR LF, without it. Returns false when nothing is left.
-    bool readLine(QByteArray* line);
 
     bool atEnd() const { return m_pos >= m_data.size(); }
 

@@ -1,11 +1,9 @@
 #include "UserAccount.h"
 
 #include "Cp1251.h"
-#include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "Settings.h"
-#include "VaultCodec.h"
-#include "VaultText.h"
+#include "Vault.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,35 +34,6 @@ QString printable(const QString& name)
             c = u'?';
     }
     return shown;
-}
-
-// The decoded vault text of a vault file's content, without the line ends that decoding leaves.
-QByteArray decodedText(const QByteArray& content, int offset)
-{
-    return VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, offset), offset);
-}
-
-// True when the content decodes into exactly the vault text the program writes: 61 quoted fields,
-// one a line, and nothing else. Counting fields alone is not enough: under some wrong offsets the
-// line ends of a vault land on other line ends and the garbage still splits into 61 fields.
-bool isWholeVault(const QByteArray& content, int offset)
-{
-    QByteArray text = decodedText(content, offset);
-    VaultText vault;
-    bool whole = VaultText::parse(text, &vault, nullptr);
-    if (whole) {
-        QByteArray again = vault.serialize();
-        whole = again == text;
-        MemoryWipe::release(again);
-        MemoryWipe::release(vault.masterPassword);
-        for (Slot& slot : vault.slotList) {
-            MemoryWipe::release(slot.location);
-            MemoryWipe::release(slot.userName);
-            MemoryWipe::release(slot.password);
-        }
-    }
-    MemoryWipe::release(text);
-    return whole;
 }
 
 } // namespace
@@ -159,17 +128,18 @@ bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QS
 
 bool checkTemplate(const QByteArray& content, int offset, QString* error)
 {
-    QByteArray text = decodedText(content, offset);
-    const bool empty = text.isEmpty();
-    MemoryWipe::release(text);
-    if (empty) {
+    // Only what the program itself writes will do: 61 quoted fields, one a line, and nothing else.
+    const auto asWritten = [&content](int offset) {
+        return Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::AsWritten;
+    };
+    if (Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::Empty) {
         setError(error, u"Образецът на трезор MatricaZaFiles.dat е празен."_s);
         return false;
     }
-    if (isWholeVault(content, offset))
+    if (asWritten(offset))
         return true;
     for (int other = 1; other <= 255; ++other) {
-        if (other != offset && Settings::isSafeOffset(other) && isWholeVault(content, other)) {
+        if (other != offset && Settings::isSafeOffset(other) && asWritten(other)) {
             setError(error,
                      u"Образецът на трезор MatricaZaFiles.dat е направен за отместване %1, а настройките задават %2. "
                      u"Нов потребител не може да бъде създаден от него."_s.arg(other)
@@ -179,7 +149,7 @@ bool checkTemplate(const QByteArray& content, int offset, QString* error)
     }
     setError(error,
              u"Образецът на трезор MatricaZaFiles.dat е повреден: не съдържа цял трезор от %1 полета. "
-             u"Нов потребител не може да бъде създаден от него."_s.arg(VaultText::FieldCount));
+             u"Нов потребител не може да бъде създаден от него."_s.arg(Vault::FieldCount));
     return false;
 }
 

@@ -84,12 +84,14 @@ QByteArray encodeFileContent(const QByteArray& plain, int offset)
     return out;
 }
 
-bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error)
+bool exactText(const QByteArray& fileContent, int offset, QByteArray* plain)
 {
-    QByteArray content;
-    if (!SafeFile::read(path, &content, error))
+    if (!fileContent.endsWith("\r\n"))
         return false;
-    *plain = decodeFileContent(content, offset);
+    QByteArray body = fileContent.first(fileContent.size() - 2);
+    *plain = unscramble(body, offset);
+    // As good as plain text: the offset is no secret.
+    MemoryWipe::release(body);
     return true;
 }
 

@@ -18,8 +18,10 @@ QByteArray decodeFileContent(const QByteArray& fileContent, int offset);
 QByteArray withoutLineEndResidue(QByteArray decoded, int offset);
 // The vault file for a work-file text: the scrambled text printed as one line.
 QByteArray encodeFileContent(const QByteArray& plain, int offset);
+// The text that encodeFileContent() turns into exactly this file, line ends inside it included; false
+// when the file does not end with the line end every written vault file ends with.
+bool exactText(const QByteArray& fileContent, int offset, QByteArray* plain);
 
-bool decodeFile(const QString& path, int offset, QByteArray* plain, QString* error);
 bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error);
 
 } // namespace VaultCodec

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppFolder.h"
-#include "VaultText.h"
+#include "Vault.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +11,9 @@
 //
 // The session remembers a digest of what it last wrote into the work file. Whatever no longer
 // matches it (another program, another user or a second copy changed the file) is never scrambled
-// into a vault. Beside the work file a small record names the user whose vault it holds, so that a
-// vault left open by a program that was killed can be put back at the next start.
+// into a vault. Beside the work file a small record names the user whose vault it holds and the digest
+// of what the session wrote there (with the one before it while a save is under way), so that a vault
+// left open by a program that was killed can be put back at the next start, and nothing else can.
 class VaultSession
 {
 public:
@@ -27,7 +28,9 @@ public:
         WorkFileUnreadable,
         WorkFileChanged, // the work file is not what this session last wrote
         WorkFileDamaged, // the work file does not hold a whole vault
-        WorkFileForeign, // the work file or its record is not the user's own, or others may write it
+        WorkFileForeign, // the work file or its record is another account's, or cannot be read: never touched
+        WorkFileUnclaimed, // a vault in the work file that no record vouches for, or whose owner is no user here
+        SetAsideFailed, // the vault in the work file could not be moved into a file of its own
         VaultUnwritable,
         NotOpen,
     };
@@ -42,10 +45,10 @@ public:
     // Decodes the user's vault file and checks that it is whole and that the typed password is its
     // master password; only then writes the work file (from the parsed vault, so that an unchanged
     // vault goes back byte for byte) and the record of its owner. A wrong password writes nothing.
-    Error open(const QString& userName, const QString& typedPassword, VaultText* vault, QString* reason);
+    Error open(const QString& userName, const QString& typedPassword, Vault* vault, QString* reason);
 
     // Rewrites the work file with the vault, provided it still holds what this session last wrote.
-    Error save(const VaultText& vault, QString* reason);
+    Error save(const Vault& vault, QString* reason);
 
     // Scrambles the work file back into the vault file, provided it still holds what this session last
     // wrote and a whole vault. The work file is left as it is: wipe() comes after.
@@ -53,7 +56,7 @@ public:
 
     // Writes the vault given (what the data window last saved) into the vault file, without reading
     // the work file: the way to close when the work file can no longer be trusted. abandon() comes after.
-    Error closeFrom(const VaultText& lastSaved, QString* reason);
+    Error closeFrom(const Vault& lastSaved, QString* reason);
 
     // Overwrites the work file with the closing marker and removes the owner record. The session is
     // then no longer open.
@@ -64,17 +67,23 @@ public:
     // this user's vault.
     void abandon();
 
-    // Takes over a vault left in the work file by a run that never closed it: the record names the
-    // user, the work file and the record must be the running user's own and writable by nobody else,
-    // and the work file must hold a whole vault. Error::None with *userName empty means there is
-    // nothing to take over.
+    // Takes over a vault left in the work file by a run that never closed it: the record names a listed
+    // user with a folder and vouches for the work file's content by its digest, the work file and the
+    // record are the running user's own and writable by nobody else, and the work file holds a whole
+    // vault. Error::None with *userName empty means there is nothing to take over. WorkFileUnclaimed: a
+    // whole vault that cannot go back to anyone, which setAside() moves out of the way. WorkFileForeign:
+    // the work file is another account's or cannot be read, and nothing may touch it.
     Error adoptUnclosed(QString* userName, QString* reason);
+
+    // Moves the vault in the work file, as adoptUnclosed() or this session last saw it, into a file of its
+    // own: in its owner's folder when adoptUnclosed() named one (the application folder when that folder
+    // cannot take it), else in the application folder. The work file then holds the closing marker, the
+    // owner record goes, and the session is no longer open. *path is the new file.
+    Error setAside(QString* path, QString* reason);
 
     bool isOpen() const { return !m_userName.isEmpty(); }
     const QString& userName() const { return m_userName; }
 
-    // The record of the work file's owner, beside the work file.
-    static QString ownerRecordPath(const AppFolder& folder) { return folder.workFileOwner(); }
     // What the windows may do to the work file outside a session: write the idle marker, unless the work
     // file holds a vault that was never put back; and, at start, remove what a cut-short save left.
     static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason);
@@ -83,10 +92,12 @@ public:
 private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
-    Error writeVaultFile(const VaultText& vault, QString* reason);
+    Error writeVaultFile(const Vault& vault, QString* reason);
+    bool writeRecord(const QString& userName, const QByteArray& digest, QString* reason);
+    void removeOwnRecord();
 
     AppFolder m_folder;
     int m_offset;
     QString m_userName;
-    QByteArray m_digest; // of the work file as this session last wrote it
+    QByteArray m_digest; // of the work file as this session last wrote it, or as adoptUnclosed() found it
 };

@@ -3,7 +3,7 @@
 #include "MemoryWipe.h"
 #include "SafeFile.h"
 #include "TextFile.h"
-#include "VaultCodec.h"
+#include "Vault.h"
 #include "WorkFileSystem.h"
 
 #include <QDir>
@@ -19,11 +19,6 @@ bool writeText(const AppFolder& folder, const QByteArray& text, QString* error)
     return SafeFile::write(folder.workFile(), text, error);
 }
 
-bool writeVault(const AppFolder& folder, const VaultText& vault, QString* error)
-{
-    return writeText(folder, vault.serialize(), error);
-}
-
 bool writeMarker(const AppFolder& folder, const QString& marker, QString* error)
 {
     FieldWriter writer;
@@ -36,34 +31,24 @@ bool readText(const AppFolder& folder, QByteArray* text, QString* error)
     return SafeFile::read(folder.workFile(), text, error);
 }
 
-bool readVault(const AppFolder& folder, VaultText* vault, QString* error)
-{
-    QByteArray text;
-    if (!readText(folder, &text, error))
-        return false;
-    QString why;
-    if (!VaultText::parse(text, vault, &why)) {
-        if (error)
-            *error = u"Работният файл „%1“: %2"_s.arg(QDir::toNativeSeparators(folder.workFile()), why);
-        return false;
-    }
-    return true;
-}
-
 bool holdsVault(const AppFolder& folder, int offset)
 {
     QByteArray content;
     if (!readText(folder, &content, nullptr))
         return false;
-    VaultText vault;
-    const bool whole = VaultText::parse(VaultCodec::withoutLineEndResidue(content, offset), &vault, nullptr);
+    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, offset, nullptr, nullptr));
     MemoryWipe::release(content);
-    vault.wipe();
     return whole;
 }
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
+    if (SafeFile::entryExists(folder.workFile())) {
+        QByteArray content;
+        if (!isOwnRegularFile(folder.workFile(), nullptr) || !readText(folder, &content, nullptr))
+            return true;
+        MemoryWipe::release(content);
+    }
     if (holdsVault(folder, offset))
         return true;
     return writeMarker(folder, marker, error);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppFolder.h"
-#include "VaultText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,22 +9,27 @@
 namespace WorkFile {
 
 bool writeText(const AppFolder& folder, const QByteArray& text, QString* error);
-bool writeVault(const AppFolder& folder, const VaultText& vault, QString* error);
 bool writeMarker(const AppFolder& folder, const QString& marker, QString* error);
 
 bool readText(const AppFolder& folder, QByteArray* text, QString* error);
-bool readVault(const AppFolder& folder, VaultText* vault, QString* error);
 
 // Whether the work file holds a whole vault (rather than a marker, nothing, or a fragment); the residue
 // of a scrambled line end, which an older program left in it, does not count.
 bool holdsVault(const AppFolder& folder, int offset);
-// Writes a marker unless the work file holds a vault that was never put back: that vault is the only
-// copy of the saves made since its login. False only when the write itself failed.
+// Writes a marker unless the work file holds a vault that was never put back (that vault is the only
+// copy of the saves made since its login), or is another account's or cannot be read (it may hold that
+// account's vault). False only when the write itself failed.
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error);
 // True when the path is a regular file (not a link) of the user running the program that nobody else
 // may write: the only kind of file that may decide whose vault is written where. Otherwise false with
 // the reason, naming the file.
 bool isPrivateRegularFile(const QString& path, QString* why);
+// True when the path is a regular file (not a link) of the user running the program, which the program
+// may read, replace or remove. Otherwise false with a sentence that says whose it is and what that
+// account must do (when given).
+bool isOwnRegularFile(const QString& path, QString* why);
+// The login name of the account that owns the file, or its number when the system does not know it.
+QString ownerAccount(const QString& path);
 
 // Overwrites and removes the temporary files that a save cut short left beside the work file and its
 // owner record; they may hold a vault in plain text.

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,39 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         return false;
     }
     return true;
+}
+
+bool isOwnRegularFile(const QString& path, QString* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        const QString account = ownerAccount(path);
+        if (why)
+            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
+                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
+                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
+        return false;
+    }
+    return true;
+}
+
+QString ownerAccount(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (const passwd* entry = ::getpwuid(st.st_uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(st.st_uid);
 }
 
 void syncToDisk(QFile& file)

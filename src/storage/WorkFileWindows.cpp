@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <aclapi.h>
 #include <io.h>
+#include <sddl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +96,76 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         return done(false);
     }
     return done(true);
+}
+
+namespace {
+
+// The owner of the file as a byte copy of its SID; empty when it cannot be read.
+QByteArray ownerOf(const QString& path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring wide = WindowsFiles::wide(path);
+    if (::GetNamedSecurityInfoW(
+            wide.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    QByteArray copy;
+    if (owner && ::IsValidSid(owner))
+        copy = QByteArray(static_cast<const char*>(owner), qsizetype(::GetLengthSid(owner)));
+    ::LocalFree(descriptor);
+    return copy;
+}
+
+bool isPlainFile(const QString& path)
+{
+    const WindowsFiles::Entry entry = WindowsFiles::inspect(path);
+    return entry.exists
+        && !(entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+} // namespace
+
+bool isOwnRegularFile(const QString& path, QString* why)
+{
+    if (!isPlainFile(path)) {
+        if (why)
+            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+        return false;
+    }
+    QByteArray owner = ownerOf(path);
+    QByteArray self = WindowsFiles::currentUserSid();
+    if (owner.isEmpty() || self.isEmpty()
+        || !::EqualSid(static_cast<PSID>(owner.data()), static_cast<PSID>(self.data()))) {
+        const QString account = ownerAccount(path);
+        if (why)
+            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
+                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
+                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
+        return false;
+    }
+    return true;
+}
+
+QString ownerAccount(const QString& path)
+{
+    QByteArray owner = ownerOf(path);
+    if (owner.isEmpty())
+        return {};
+    const PSID sid = static_cast<PSID>(owner.data());
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameSize = 256;
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
+        return QString::fromWCharArray(name, int(nameSize));
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text))
+        return {};
+    const QString result = QString::fromWCharArray(text);
+    ::LocalFree(text);
+    return result;
 }
 
 void syncToDisk(QFile& file)

@@ -71,7 +71,7 @@ private slots:
         QVERIFY(VaultWindow::isLoaded());
 
         // What the vault file gets is the work file as last saved, whatever the window shows since.
-        VaultText saved = sampleVault(u"pw"_s);
+        Vault saved = sampleVault(u"pw"_s);
         saved.slotList[19] = {u"я.example"_s, u"потребител"_s, u"парола \"я\", с кавички"_s};
         VaultWindowDriver::pick(20);
         VaultWindow::instance().replaceSelectedEntry(saved.slotList[19]);
@@ -88,11 +88,8 @@ private slots:
         QVERIFY(LoginWindow::isLoaded());
         QVERIFY(!LoginWindow::instance().isVisible());
         QCOMPARE(folder.workFileBytes(), workText); // wiped only when the timer fires
-        QByteArray decoded;
-        QString error;
-        QVERIFY2(VaultCodec::decodeFile(folder.folder().vaultFile(User), Settings::DefaultOffset, &decoded, &error),
-                 qPrintable(error));
-        QCOMPARE(decoded, workText + VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset));
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)),
+                 VaultCodec::encodeFileContent(workText, Settings::DefaultOffset));
         QCOMPARE(folder.decodeVaultFile(User), saved);
 
         QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
@@ -123,7 +120,7 @@ private slots:
         QFETCH(QString, master);
         QFETCH(Way, way);
         TestFolder folder;
-        VaultText vault;
+        Vault vault;
         vault.masterPassword = master;
         folder.addUser(User, vault);
         const QByteArray before = folder.readFile(folder.folder().vaultFile(User));

@@ -109,7 +109,7 @@ private slots:
         VaultWindowDriver::pick(2);
         VaultWindow::instance().replaceSelectedEntry({u"нов.example"_s, u"аз"_s, u"тайна"_s});
         QTest::mouseClick(VaultWindowDriver::saveButton(), Qt::LeftButton);
-        VaultText saved = sampleVault(u"pw"_s);
+        Vault saved = sampleVault(u"pw"_s);
         saved.slotList[1] = {u"нов.example"_s, u"аз"_s, u"тайна"_s};
         const QByteArray stranger = sampleVault(u"someone else"_s).serialize();
         QVERIFY(SafeFile::write(folder.folder().workFile(), stranger, nullptr));
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), saved);
         QCOMPARE(folder.workFileBytes(), stranger);
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
         QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
         QCOMPARE(folder.workFileBytes(), stranger);
     }
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(!LoginWindow::isLoaded());
         QCOMPARE(folder.workFileBytes(), work);
-        QVERIFY(QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(QFile::exists(folder.folder().workFileOwner()));
     }
 
     void closeSucceedsOnceTheVaultFolderIsBack()

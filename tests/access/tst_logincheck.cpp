@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         TestFolder folder;
-        const VaultText vault = sampleVault(stored);
+        const Vault vault = sampleVault(stored);
         folder.addUser(u"Иван"_s, vault);
         MessageLog log;
 
@@ -77,7 +77,7 @@ private slots:
     void emptyFirstSlotOpensTheEditorBeforeTheDataWindow()
     {
         TestFolder folder;
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[0].location.clear();
         folder.addUser(u"Иван"_s, vault);
         bool loginShown = false;

@@ -6,12 +6,18 @@
 #include "access/ProgramStart.h"
 #include "app/Appearance.h"
 #include "editor/VaultWindow.h"
+#include "storage/SafeFile.h"
+#include "storage/SetAsideVault.h"
 #include "storage/Settings.h"
+#include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
+#include "storage/WorkFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
@@ -20,9 +26,9 @@ namespace {
 
 const QString User = u"Иван"_s;
 
-VaultText saved()
+Vault saved()
 {
-    VaultText vault = sampleVault(u"pw"_s);
+    Vault vault = sampleVault(u"pw"_s);
     vault.slotList[4] = {u"нов.example"_s, u"аз"_s, u"ново"_s};
     return vault;
 }
@@ -58,39 +64,85 @@ private slots:
         QVERIFY(log.last().prompt.contains(User));
         QCOMPARE(folder.decodeVaultFile(User), saved());
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
 
         // The user's next login finds the saves in the vault.
         logIn(User, u"pw"_s);
         QVERIFY(VaultWindow::isLoaded());
     }
 
-    void notNowKeepsTheWorkFileAndNoLoginWritesOverIt()
+    void notNowSetsTheVaultAsideAndEveryoneCanLogIn()
     {
         TestFolder folder;
         leaveAnUnclosedVault(folder);
+        folder.addUser(u"Мария"_s, sampleVault(QString()));
         const QByteArray work = folder.workFileBytes();
+        const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(User));
+        MessageLog log;
+        MessageBox::setNextAnswer(false);
+        QVERIFY(ProgramStart::offerUnclosedVault());
+        QCOMPARE(log.shown().size(), 1);
+
+        // Out of the work file, into a file of its own in its owner's folder.
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
+        const QList<SetAsideVault> setAside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(folder.readFile(setAside.first().path), VaultCodec::encodeFileContent(work, Settings::DefaultOffset));
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
+
+        // Another user logs in at once.
+        log.clear();
+        logIn(u"Мария"_s, QString());
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(log.isEmpty());
+        // Her vault goes back as a close would put it, so that nothing of hers is asked about below.
+        discardWindows();
+        QVERIFY(SafeFile::write(folder.folder().workFile(), TestFolder::marker(u"1"_s), nullptr));
+        QVERIFY(QFile::remove(folder.folder().workFileOwner()));
+
+        // Neither a wrong password nor "Затвори" touches it; "Не сега" keeps it for later.
+        MessageBox::setNextAnswer(false);
+        logIn(User, u"wrong"_s);
+        QVERIFY(log.prompts().join(u'\n').contains(User));
+        QCOMPARE(log.last().prompt, u"Грешна парола"_s);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
+        QCOMPARE(SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset).size(), 1);
+
+        // The next start offers it again; "Върни" puts it back as the close would have.
+        log.clear();
+        QVERIFY(ProgramStart::offerUnclosedVault());
+        ProgramStart::offerSetAsideVaults(nullptr, User);
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(folder.decodeVaultFile(User), saved());
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)),
+                 VaultCodec::encodeFileContent(work, Settings::DefaultOffset));
+        QVERIFY(SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset).isEmpty());
+    }
+
+    void aVaultSetAsideIsOfferedAtItsOwnersLoginFirst()
+    {
+        TestFolder folder;
+        leaveAnUnclosedVault(folder);
         MessageLog log;
         MessageBox::setNextAnswer(false);
         ProgramStart::offerUnclosedVault();
-        QCOMPARE(folder.workFileBytes(), work);
-
-        // Neither a login, a wrong password nor "Затвори" writes over it.
-        logIn(User, u"pw"_s);
-        QVERIFY(!VaultWindow::isLoaded());
-        QVERIFY(log.last().prompt.contains(u"незатворени"_s));
-        logIn(User, u"wrong"_s);
-        QTest::mouseClick(closeButton(), Qt::LeftButton);
-        QCOMPARE(folder.workFileBytes(), work);
-
-        // The next start offers it again.
         log.clear();
-        ProgramStart::offerUnclosedVault();
-        QCOMPARE(folder.decodeVaultFile(User), saved());
+
+        // "Върни", the default, before the old vault file is opened: the window shows the saves.
+        logIn(User, u"pw"_s);
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(log.last().prompt.contains(User));
+        QVERIFY(VaultWindow::isLoaded());
+        QCOMPARE(folder.workVault(), saved());
+        QVERIFY(SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset).isEmpty());
     }
 
     void aWorkFileOthersMayWriteIsNeverPutBack()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no mode bits: the access list check is tested in tst_safefile_windows");
+#endif
         TestFolder folder;
         leaveAnUnclosedVault(folder);
         QVERIFY(QFile::setPermissions(folder.folder().workFile(),
@@ -101,9 +153,113 @@ private slots:
         ProgramStart::offerUnclosedVault();
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QVERIFY(log.last().prompt.contains(QDir::toNativeSeparators(folder.folder().workFile())));
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vault);
+        // Set aside in the application folder, named in the message with the way to claim it.
+        const QStringList aside = QDir(folder.path()).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(log.last().prompt.contains(aside.first()) && log.last().prompt.contains(u"Users"_s),
+                 qPrintable(log.last().prompt));
+        QCOMPARE(folder.readFile(QDir(folder.path()).filePath(aside.first())),
+                 VaultCodec::encodeFileContent(work, Settings::DefaultOffset));
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+    }
+
+    void unclaimedVaultIsNamedAndEveryoneCanLogIn_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("no record") << QString();
+        QTest::newRow("record naming an unlisted user") << u"Непознат"_s;
+    }
+
+    void unclaimedVaultIsNamedAndEveryoneCanLogIn()
+    {
+        QFETCH(QString, record);
+        TestFolder folder;
+        leaveAnUnclosedVault(folder);
+        const QByteArray work = folder.workFileBytes();
+        if (record.isEmpty()) {
+            QVERIFY(QFile::remove(folder.folder().workFileOwner()));
+        } else {
+            QByteArray text = folder.readFile(folder.folder().workFileOwner());
+            text.replace(TestFolder::marker(User), TestFolder::marker(record));
+            QVERIFY(SafeFile::write(folder.folder().workFileOwner(), text, nullptr));
+        }
+        MessageLog log;
+        QVERIFY(ProgramStart::offerUnclosedVault());
+        QCOMPARE(log.shown().size(), 1);
+        const QStringList aside = QDir(folder.path()).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString prompt = log.last().prompt;
+        QVERIFY2(prompt.contains(aside.first()) && prompt.contains(u"Нищо не е загубено"_s), qPrintable(prompt));
+        QCOMPARE(folder.readFile(QDir(folder.path()).filePath(aside.first())),
+                 VaultCodec::encodeFileContent(work, Settings::DefaultOffset));
+
+        // The step the message names: the file moved into the user's folder is offered at the login.
+        QVERIFY(QFile::rename(QDir(folder.path()).filePath(aside.first()),
+                              QDir(folder.folder().userFolder(User)).filePath(aside.first())));
+        log.clear();
+        logIn(User, u"pw"_s);
+        QVERIFY(VaultWindow::isLoaded());
+        QCOMPARE(folder.workVault(), saved());
+    }
+
+    void aWorkFileChangedBehindTheSessionIsNotOffered()
+    {
+        // The stranger's vault (master password "evil") never reaches Иван's vault, whatever is answered.
+        TestFolder folder;
+        leaveAnUnclosedVault(folder);
+        const QByteArray vault = folder.readFile(folder.folder().vaultFile(User));
+        folder.writeWorkVault(sampleVault(u"evil"_s));
+        MessageLog log;
+        QVERIFY(ProgramStart::offerUnclosedVault());
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vault);
+        QVERIFY(SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset).isEmpty());
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        logIn(User, u"pw"_s);
+        QVERIFY(VaultWindow::isLoaded());
+        QCOMPARE(folder.workVault(), sampleVault(u"pw"_s));
+    }
+
+    void anotherAccountsWorkFileIsLeftAndNamed_data()
+    {
+        QTest::addColumn<bool>("holdsVault");
+        QTest::newRow("holding its vault") << true;
+        QTest::newRow("holding the marker") << false;
+    }
+
+    void anotherAccountsWorkFileIsLeftAndNamed()
+    {
+        if (::getuid() != 0)
+            QSKIP("Handing a file to another account needs root.");
+        QFETCH(bool, holdsVault);
+        TestFolder folder;
+        if (holdsVault)
+            leaveAnUnclosedVault(folder);
+        else
+            folder.addUser(User, sampleVault(u"pw"_s));
+        QVERIFY(
+            SafeFile::write(folder.folder().workFile(), holdsVault ? folder.workFileBytes() : "\"1\"\r\n"_ba, nullptr));
+        QCOMPARE(::chown(QFile::encodeName(folder.folder().workFile()).constData(), 65534, 65534), 0);
+        const QByteArray work = folder.workFileBytes();
+        const QString account = WorkFile::ownerAccount(folder.folder().workFile());
+        MessageLog log;
+        QVERIFY(!ProgramStart::offerUnclosedVault());
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY2(log.last().prompt.contains(account), qPrintable(log.last().prompt));
+        // The login, a wrong password and "Затвори" all leave it as it is.
+        log.clear();
+        logIn(User, u"pw"_s);
+        QVERIFY(!VaultWindow::isLoaded());
+        QVERIFY2(log.last().prompt.contains(account) && log.last().prompt.contains(u"стартира Ravlen"_s),
+                 qPrintable(log.last().prompt));
+        logIn(User, u"wrong"_s);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
         QCOMPARE(folder.workFileBytes(), work);
+        QCOMPARE(QFileInfo(folder.folder().workFile()).ownerId(), 65534u);
+        if (holdsVault)
+            QVERIFY(QFile::exists(folder.folder().workFileOwner()));
     }
 };
 

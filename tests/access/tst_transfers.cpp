@@ -42,9 +42,9 @@ private slots:
     void openGivesTheVaultText()
     {
         TestFolder folder;
-        const VaultText vault = sampleVault(u"Моята я"_s);
+        const Vault vault = sampleVault(u"Моята я"_s);
         folder.addUser(u"Иван"_s, vault);
-        VaultText opened;
+        Vault opened;
         QString reason;
         VaultSession s = session(folder);
         QCOMPARE(s.open(u"Иван"_s, u"Моята я"_s, &opened, &reason), VaultSession::Error::None);
@@ -65,7 +65,7 @@ private slots:
     void openPutsTheVaultIntoTheWorkFileWithoutTheLineEnd()
     {
         TestFolder folder;
-        const VaultText vault = sampleVault(u"пак"_s);
+        const Vault vault = sampleVault(u"пак"_s);
         folder.addUser(u"Иван"_s, vault);
         VaultSession s = session(folder);
         QCOMPARE(s.open(u"Иван"_s, u"пак"_s, nullptr, nullptr), VaultSession::Error::None);
@@ -78,7 +78,7 @@ private slots:
         TestFolder folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
         VaultSession s = session(folder);
-        VaultText vault;
+        Vault vault;
         QCOMPARE(s.open(u"Иван"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
         vault.slotList[19].password = u"последна"_s;
         QCOMPARE(s.save(vault, nullptr), VaultSession::Error::None);
@@ -104,7 +104,7 @@ private slots:
     void closeWritesOneLineThatDecodesBack()
     {
         TestFolder folder;
-        const VaultText vault = sampleVault(u"я"_s);
+        const Vault vault = sampleVault(u"я"_s);
         folder.addUser(u"Иван"_s, vault);
         VaultSession s = session(folder);
         QCOMPARE(s.open(u"Иван"_s, u"я"_s, nullptr, nullptr), VaultSession::Error::None);

@@ -1,6 +1,8 @@
 #include "TestFolder.h"
 
 #include "storage/SafeFile.h"
+#include "storage/SetAsideVault.h"
+#include "storage/Settings.h"
 #include "storage/VaultSession.h"
 
 #include <QDir>
@@ -18,9 +20,9 @@ const QString User = u"Иван"_s;
 const QString Master = u"pw"_s;
 
 // The vault as the holder leaves it saved: slot 20 holds its new entry.
-VaultText savedVault()
+Vault savedVault()
 {
-    VaultText vault = sampleVault(Master);
+    Vault vault = sampleVault(Master);
     vault.slotList[19] = {u"saved.example"_s, u"записан"_s, u"запазена"_s};
     return vault;
 }
@@ -72,10 +74,10 @@ private slots:
         QCOMPARE(holder.exitCode(), 0);
         QCOMPARE(folder.decodeVaultFile(User), savedVault());
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 
-    void killedAfterASaveIsPutBackAtTheNextStart()
+    void killedAfterASaveIsOfferedBackAtTheNextStart()
     {
         TestFolder folder;
         folder.addUser(User, sampleVault(Master));
@@ -90,19 +92,34 @@ private slots:
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
         QCOMPARE(folder.workVault(), savedVault());
 
-        // The real program, started from a copy in the folder, which makes the folder its own.
+        // The real program, started from a copy in the folder, which makes the folder its own. Its messages
+        // go to standard error, but the offer is a question: it waits on the screen for the user.
         QProcess ravlen;
         QVERIFY(folder.startProgram(&ravlen, QStringLiteral(RAVLEN_EXE)));
+        QString said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromUtf8(ravlen.readAllStandardError())).contains(User), 15000);
+        QVERIFY2(said.contains(u"не беше затворен"_s), qPrintable(said));
+        QTest::qWait(500);
+        QCOMPARE(ravlen.state(), QProcess::Running);
+        QCOMPARE(folder.workVault(), savedVault());
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
 
-        // The start asks; Enter, the default, puts the vault back and wipes the work file.
-        QTRY_COMPARE_WITH_TIMEOUT(folder.workFileBytes(), TestFolder::marker(u"1"_s), 15000);
-        QCOMPARE(folder.decodeVaultFile(User), savedVault());
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        // Ended from outside while it asks: the safe answer, the vault set aside for its owner.
         ::kill(pid_t(ravlen.processId()), SIGTERM);
         QVERIFY(ravlen.waitForFinished(15000));
+        QCOMPARE(ravlen.exitStatus(), QProcess::NormalExit);
         QCOMPARE(ravlen.exitCode(), 0);
-        const QString said = QString::fromUtf8(ravlen.readAllStandardError());
-        QVERIFY2(said.contains(u"не бяха затворени"_s) && said.contains(User), qPrintable(said));
+        QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
+        const QList<SetAsideVault> aside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);
+        QCOMPARE(aside.size(), 1);
+        QByteArray content;
+        Vault setAside;
+        QVERIFY(SafeFile::read(aside.first().path, &content, nullptr));
+        QVERIFY(Vault::isWhole(
+            Vault::decode(content, Vault::Source::VaultFile, Settings::DefaultOffset, &setAside, nullptr)));
+        QCOMPARE(setAside, savedVault());
     }
 };
 

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
 
-        VaultText expected = sampleVault(Master);
+        Vault expected = sampleVault(Master);
         expected.slotList[1] = edited;
         QCOMPARE(folder.decodeVaultFile(User), expected);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));

@@ -1,8 +1,11 @@
 #include "app/PlatformServices.h"
 #include "app/StartupMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +124,36 @@ private slots:
         }
         QCOMPARE(showOnScreenOrNot(u"Tajna-5678"_s), u"Ravlen: Tajna-5678"_s);
         QVERIFY(!capture.take().contains("Tajna"));
+    }
+
+    // A question is never answered on the user's behalf: it is written out, and shown all the same.
+    void questionsAreAlwaysShown_data()
+    {
+        QTest::addColumn<bool>("userPutsBack");
+        QTest::newRow("the user takes the default") << true;
+        QTest::newRow("the user says not now") << false;
+    }
+    void questionsAreAlwaysShown()
+    {
+        QFETCH(bool, userPutsBack);
+        qputenv("RAVLEN_MESSAGES_TO_STDERR", "1");
+        const QString prompt = u"Да бъде ли върнат трезорът на „Иван“?"_s;
+        StderrCapture capture;
+        StartupMessages messages;
+        QString onScreen;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                onScreen = box->text();
+                if (userPutsBack)
+                    box->defaultButton()->click();
+                else
+                    box->escapeButton()->click();
+            }
+        });
+        const bool answer = MessageBox::ask(nullptr, prompt, u"Върни"_s, u"Не сега"_s);
+        QCOMPARE(onScreen, prompt);
+        QCOMPARE(answer, userPutsBack);
+        QVERIFY(capture.take().contains(prompt.toUtf8()));
     }
 };
 

@@ -101,8 +101,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect area = window.screen()->availableGeometry();
-        QVERIFY(qAbs(window.geometry().center().x() - area.center().x()) <= 1);
-        QVERIFY(qAbs(window.geometry().center().y() - area.center().y()) <= 1);
+        // The whole window, title bar and border included, as the system centres it.
+        QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= 1);
     }
 
     void modalShowWaitsUntilUnloaded()

@@ -136,7 +136,7 @@ inline void withEditor(const std::function<void(EntryEditor*)>& fn)
 // The data window on a sample vault whose slot 1 holds the given password, as a login leaves it.
 inline void openWithFirstPassword(TestFolder& folder, const QString& password)
 {
-    VaultText vault = sampleVault(QStringLiteral("pw"));
+    Vault vault = sampleVault(QStringLiteral("pw"));
     vault.slotList[0].password = password;
     openVault(folder, vault);
 }

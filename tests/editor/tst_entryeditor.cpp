@@ -151,7 +151,7 @@ private slots:
         // Only the display changes; the work file waits for "Запиши".
         QCOMPARE(m_folder->workFileBytes(), workFile);
         QStringList otherSites;
-        for (int n = 2; n <= VaultText::SlotCount; ++n)
+        for (int n = 2; n <= Vault::SlotCount; ++n)
             otherSites.append(u"site%1"_s.arg(n));
         QCOMPARE(items().mid(1), otherSites);
     }

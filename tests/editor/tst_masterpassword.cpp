@@ -138,10 +138,10 @@ private slots:
         QFETCH(QString, fresh);
         QFETCH(QString, again);
         TestFolder folder;
-        const VaultText vault = sampleVault(old);
+        const Vault vault = sampleVault(old);
         openVault(folder, vault);
         MessageLog log;
-        VaultText written;
+        Vault written;
         changePassword([&](MasterPasswordDialog* window) {
             type(window, old, fresh, again);
             QTest::mouseClick(changeButton(window), Qt::LeftButton);
@@ -149,7 +149,7 @@ private slots:
         });
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
         QVERIFY(VaultWindow::instance().matchesMasterPassword(fresh));
-        VaultText expected = vault;
+        Vault expected = vault;
         expected.masterPassword = fresh;
         // In the work file already while the change window was closing, the slots untouched.
         QCOMPARE(written, expected);
@@ -159,7 +159,7 @@ private slots:
     void unsavedSlotEditStaysOutOfTheWorkFile()
     {
         TestFolder folder;
-        const VaultText vault = sampleVault(u"pw"_s);
+        const Vault vault = sampleVault(u"pw"_s);
         openVault(folder, vault);
         VaultWindow::instance().replaceSelectedEntry(
             {VaultWindowDriver::locationList()->currentText(), VaultWindowDriver::userName(), u"shown, not saved"_s});
@@ -167,7 +167,7 @@ private slots:
             type(window, u"pw"_s, u"new"_s, u"new"_s);
             QTest::keyClick(repeatPasswordEdit(window), Qt::Key_Return);
         });
-        VaultText expected = vault;
+        Vault expected = vault;
         expected.masterPassword = u"new"_s;
         QCOMPARE(folder.workVault(), expected);
         QCOMPARE(VaultWindowDriver::password(), u"shown, not saved"_s);

@@ -97,7 +97,7 @@ private slots:
     void emptyPasswordRevealsEmptyPrompt()
     {
         TestFolder folder;
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[0].password.clear();
         openVault(folder, vault);
         MessageLog log;

@@ -43,7 +43,7 @@ private slots:
     void pickingAnEmptySlotShowsItThenOpensTheEditor()
     {
         QFETCH(int, number);
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[number - 1].location.clear();
         // The load itself opens the editor for an empty first slot; the answer outlives the load.
         EditorSeen atLoad;
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(m_folder->workVault(), sampleVault(u"pw"_s));
 
         press(saveButton());
-        VaultText expected = sampleVault(u"pw"_s);
+        Vault expected = sampleVault(u"pw"_s);
         expected.slotList[2] = {u"new3.example"_s, u"user3"_s, u"pass3"_s};
         QCOMPARE(m_folder->workVault(), expected);
     }
@@ -178,7 +178,7 @@ private slots:
 
     void savingWithNothingChangedWritesTheSameValues()
     {
-        VaultText vault = sampleVault(QString());
+        Vault vault = sampleVault(QString());
         open(vault);
         press(saveButton());
         press(saveButton());

@@ -91,7 +91,7 @@ private slots:
     {
         QFETCH(int, selected);
         QFETCH(int, notches);
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[1].location.clear();
         open(vault);
         pick(selected);
@@ -126,7 +126,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, shown);
         QFETCH(bool, editorOpens);
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[1].location.clear();
         open(vault);
         pick(selected);

@@ -36,14 +36,14 @@ private slots:
     void loginLeavesTheVaultInTheWorkFileWithoutTheFilesLineEnd()
     {
         QFETCH(QString, master);
-        const VaultText vault = sampleVault(master);
+        const Vault vault = sampleVault(master);
 
         open(vault);
 
         // Whatever the master password, the vault file's own line end stays out of the work file, so a
         // close with nothing changed gives the vault file back byte for byte.
         QCOMPARE(m_folder->workFileBytes(), vault.serialize());
-        QCOMPARE(items().size(), VaultText::SlotCount);
+        QCOMPARE(items().size(), Vault::SlotCount);
         QCOMPARE(items().first(), u"site1"_s);
         QCOMPARE(items().last(), u"site20"_s);
         QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);
@@ -67,7 +67,7 @@ private slots:
         QFETCH(QString, firstItem);
         QFETCH(QString, shownUserName);
         QFETCH(QString, shownPassword);
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[0].location.clear();
 
         EditorSeen seen;
@@ -87,7 +87,7 @@ private slots:
 
         // "Запиши" stores all three.
         press(saveButton());
-        VaultText saved = vault;
+        Vault saved = vault;
         if (confirm)
             saved.slotList[0] = {firstItem, shownUserName, shownPassword};
         else
@@ -121,7 +121,7 @@ private slots:
 
     void goOpensABrowserWindowForEachPress()
     {
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[1].location = u"example.com"_s;
         open(vault);
         pick(2);
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(bool, browserFails);
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         // Picking an empty location would open the editor: an empty one is made on screen after the pick.
         vault.slotList[5].location = location.isEmpty() ? u"x"_s : location;
         open(vault);

@@ -78,7 +78,7 @@ private slots:
         QFETCH(bool, saves);
         QFETCH(bool, closes);
         m_folder->addUser(VaultUser, sampleVault(u"old"_s));
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[3].location = u"example.com"_s;
         open(vault);
         pick(4);
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(opens, browserOpens);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         QCOMPARE(editorCaption, editorOpens ? u"Промяна да данни: Данни: 4 / 20"_s : QString());
-        VaultText saved = vault;
+        Vault saved = vault;
         if (saves)
             saved.slotList[3] = shown;
         QCOMPARE(m_folder->workVault(), saved);

@@ -174,7 +174,7 @@ private slots:
 
     void screenshot()
     {
-        VaultText vault = sampleVault(u"pw"_s);
+        Vault vault = sampleVault(u"pw"_s);
         vault.slotList[0] = {u"https://mail.example.com"_s, u"ivan.petrov"_s, u"тайна"_s};
         open(vault);
         QCOMPARE(VaultWindow::instance().centralWidget()->size(), QSize(332, 239));

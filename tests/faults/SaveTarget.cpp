@@ -5,8 +5,8 @@
 #include "storage/TextFile.h"
 #include "storage/UserAccount.h"
 #include "storage/UserList.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 #include "storage/WorkFile.h"
 
 #include <QDir>
@@ -23,12 +23,12 @@ const QString NewUserName = u"Мария"_s;
 constexpr qsizetype LargeSize = 100 * 1024;
 
 // A vault whose text is about the given size: the passwords carry the bulk.
-VaultText vaultOfSize(const QString& master, qsizetype size)
+Vault vaultOfSize(const QString& master, qsizetype size)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = master;
-    const qsizetype each = size / VaultText::SlotCount;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    const qsizetype each = size / Vault::SlotCount;
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         Slot& slot = vault.slotList[s];
         slot.location = u"https://example.org/%1, \"вход\""_s.arg(s + 1);
         slot.userName = u"потребител%1"_s.arg(s + 1);
@@ -38,11 +38,11 @@ VaultText vaultOfSize(const QString& master, qsizetype size)
 }
 
 // Twenty slots filled as a user fills them: a few KiB of text.
-VaultText fullVault(const QString& master)
+Vault fullVault(const QString& master)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = master;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         const QString n = QString::number(s + 1);
         vault.slotList[s] = {u"https://вход.пример-%1.bg/профил/настройки, служебна поща №%1"_s.arg(n),
                              u"иван.петров.%1@пример.bg"_s.arg(n),
@@ -52,7 +52,7 @@ VaultText fullVault(const QString& master)
 }
 
 // A vault as the size asks: the template's (only a master password), a full one, or a large one.
-VaultText vaultOf(SaveTarget::Size size, const QString& master)
+Vault vaultOf(SaveTarget::Size size, const QString& master)
 {
     switch (size) {
     case SaveTarget::Small:
@@ -62,7 +62,7 @@ VaultText vaultOf(SaveTarget::Size size, const QString& master)
     case SaveTarget::Large:
         return vaultOfSize(master, LargeSize);
     }
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = master;
     return vault;
 }

@@ -26,11 +26,11 @@ namespace {
 
 const QString User = u"Иван"_s;
 
-VaultText fullVault()
+Vault fullVault()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"главна парола"_s;
-    for (int s = 0; s < VaultText::SlotCount; ++s)
+    for (int s = 0; s < Vault::SlotCount; ++s)
         vault.slotList[s] = {u"https://www.example-%1.com/login?next=/account"_s.arg(s + 1),
                              u"потребител.%1@example.com"_s.arg(s + 1),
                              u"Pa55-dума-%1-дълга-и-сложна"_s.arg(s + 1)};
@@ -39,7 +39,7 @@ VaultText fullVault()
 
 } // namespace
 
-Q_DECLARE_METATYPE(VaultText)
+Q_DECLARE_METATYPE(Vault)
 
 class TestFullDiskClose : public QObject
 {
@@ -65,9 +65,9 @@ private slots:
             QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
         QVERIFY(QDir(folder.path()).mkdir(u"Users"_s));
         QVERIFY(VaultCodec::encodeFile(
-            folder.folder().templateVault(), VaultText().serialize(), Settings::DefaultOffset, nullptr));
+            folder.folder().templateVault(), Vault().serialize(), Settings::DefaultOffset, nullptr));
         if (listed)
-            folder.addUser(User, VaultText());
+            folder.addUser(User, Vault());
         const QByteArray list = folder.readFile(folder.folder().userListFile());
         const QStringList users = QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         fillDiskLeaving(folder.path(), 0);
@@ -89,13 +89,13 @@ private slots:
 
     void fullDiskLosesNothing_data()
     {
-        QTest::addColumn<VaultText>("vault");
-        QTest::newRow("template-sized vault") << VaultText();
+        QTest::addColumn<Vault>("vault");
+        QTest::newRow("template-sized vault") << Vault();
         QTest::newRow("full vault") << fullVault();
     }
     void fullDiskLosesNothing()
     {
-        QFETCH(VaultText, vault);
+        QFETCH(Vault, vault);
         TestFolder folder;
         SmallDisk disk(folder.path(), "2m");
         if (!disk.isMounted())
@@ -117,7 +117,7 @@ private slots:
         VaultWindow::instance().replaceSelectedEntry(entry);
         VaultWindowDriver::press(VaultWindowDriver::saveButton());
         QVERIFY(log.isEmpty());
-        VaultText saved = vault;
+        Vault saved = vault;
         saved.slotList[0] = entry;
         const QByteArray vaultBefore = folder.readFile(vaultPath);
         const QByteArray work = folder.workFileBytes();

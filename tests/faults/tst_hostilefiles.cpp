@@ -112,7 +112,7 @@ private slots:
         const QString said = log.last().prompt + u' ' + log.last().title;
         QVERIFY2(said.contains(named), qPrintable(said));
         QCOMPARE(folder.readFile(QDir(outside.path()).filePath(u"target"_s)), Outside);
-        QVERIFY(!QFile::exists(VaultSession::ownerRecordPath(folder.folder())));
+        QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 
     void namesThatClimbOutOfUsersNeverBecomePaths_data()

@@ -3,6 +3,7 @@
 #include "KillTrialVaults.h"
 
 #include "storage/AppFolder.h"
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
 #include "storage/WorkFile.h"
@@ -70,11 +71,11 @@ void TestKilledWriter::killedWhileSaving()
     const bool vaultFile = mode == u"vault"_s;
     const QString path = vaultFile ? dir.filePath(u"Ivan.Dat"_s) : folder.workFile();
     const QString pathArgument = vaultFile ? path : dir.path();
-    const VaultText vaults[2] = {KillTrialVaults::vault(0), KillTrialVaults::vault(1)};
+    const Vault vaults[2] = {KillTrialVaults::vault(0), KillTrialVaults::vault(1)};
 
     QString error;
     QVERIFY2(vaultFile ? VaultCodec::encodeFile(path, vaults[0].serialize(), Settings::DefaultOffset, &error)
-                       : WorkFile::writeVault(folder, vaults[0], &error),
+                       : WorkFile::writeText(folder, vaults[0].serialize(), &error),
              qPrintable(error));
 
     // How long one save takes here (sanitizers slow it down a lot): the kill delays reach over a few.
@@ -95,19 +96,20 @@ void TestKilledWriter::killedWhileSaving()
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 
-        VaultText found;
+        Vault found;
         if (vaultFile) {
-            QByteArray plain;
-            QVERIFY2(VaultCodec::decodeFile(path, Settings::DefaultOffset, &plain, &error), qPrintable(error));
-            const QByteArray lineEnd = VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset);
-            QVERIFY2(plain == vaults[0].serialize() + lineEnd || plain == vaults[1].serialize() + lineEnd,
+            QByteArray content;
+            QVERIFY2(SafeFile::read(path, &content, &error), qPrintable(error));
+            QVERIFY2(content == VaultCodec::encodeFileContent(vaults[0].serialize(), Settings::DefaultOffset)
+                         || content == VaultCodec::encodeFileContent(vaults[1].serialize(), Settings::DefaultOffset),
                      qPrintable(context.arg(trial)));
-            QVERIFY(VaultText::parse(plain, &found, &error));
+            QCOMPARE(Vault::decode(content, Vault::Source::VaultFile, Settings::DefaultOffset, &found, &error),
+                     Vault::Reading::AsWritten);
         } else {
             QByteArray text;
             QVERIFY2(WorkFile::readText(folder, &text, &error), qPrintable(error));
             QVERIFY2(text == vaults[0].serialize() || text == vaults[1].serialize(), qPrintable(context.arg(trial)));
-            QVERIFY(VaultText::parse(text, &found, &error));
+            QVERIFY(Vault::parse(text, &found, &error));
         }
         ++seen[found == vaults[1] ? 1 : 0];
 

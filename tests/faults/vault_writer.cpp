@@ -1,7 +1,7 @@
 // Helper of tst_killedwriter: saves two vaults in turn, without end, the way the program saves them,
 // until it is killed.
 //   vault_writer vault <file>   the scrambled vault file (VaultCodec::encodeFile)
-//   vault_writer work <folder>  the work file of that application folder (WorkFile::writeVault)
+//   vault_writer work <folder>  the work file of that application folder (WorkFile::writeText)
 // Prints "ready" once the first save is about to start, and "saved" after each save.
 #include "KillTrialVaults.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
     }
     const bool vaultFile = std::strcmp(argv[1], "vault") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);
-    const VaultText vaults[2] = {KillTrialVaults::vault(1), KillTrialVaults::vault(0)};
+    const Vault vaults[2] = {KillTrialVaults::vault(1), KillTrialVaults::vault(0)};
     const QByteArray texts[2] = {vaults[0].serialize(), vaults[1].serialize()};
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

@@ -2,9 +2,10 @@
 
 #include "storage/AppFolder.h"
 #include "storage/SafeFile.h"
+#include "storage/UserList.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,11 @@ using namespace Qt::StringLiterals;
 constexpr int Offset = 7;
 inline const QByteArray IdleMarker = "\"1\"\r\n"_ba;
 
-inline VaultText filledVault(const QString& masterPassword)
+inline Vault filledVault(const QString& masterPassword)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = masterPassword;
-    for (int s = 0; s < VaultText::SlotCount; ++s)
+    for (int s = 0; s < Vault::SlotCount; ++s)
         vault.slotList[s] = {u"https://site%1.example"_s.arg(s + 1), u"user%1"_s.arg(s + 1), u"pass%1"_s.arg(s + 1)};
     return vault;
 }
@@ -40,11 +41,17 @@ public:
         SafeFile::write(folder.workFile(), IdleMarker, nullptr);
     }
 
-    void addUser(const QString& name, const VaultText& vault) { addUserFile(name, vault.serialize()); }
+    void addUser(const QString& name, const Vault& vault) { addUserFile(name, vault.serialize()); }
+    // Also lists the user in Ravlen.dat, as the program lists users: an empty first entry, then the names.
     void addUserFile(const QString& name, const QByteArray& plain)
     {
         QDir().mkpath(folder.userFolder(name));
         QVERIFY(VaultCodec::encodeFile(folder.vaultFile(name), plain, Offset, nullptr));
+        if (!users.names.contains(name)) {
+            users.names.append(name);
+            users.count = QString::number(users.names.size() - 1);
+            QVERIFY(users.write(folder.userListFile(), nullptr));
+        }
     }
     QByteArray bytes(const QString& path) const
     {
@@ -53,10 +60,17 @@ public:
     }
     QByteArray vaultBytes(const QString& name) const { return bytes(folder.vaultFile(name)); }
     QByteArray workBytes() const { return bytes(folder.workFile()); }
-    bool hasOwnerRecord() const { return QFileInfo::exists(VaultSession::ownerRecordPath(folder)); }
+    bool hasOwnerRecord() const { return QFileInfo::exists(folder.workFileOwner()); }
+
+    // The files set aside in a folder, by name.
+    QStringList setAside(const QString& in) const
+    {
+        return QDir(in).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
+    }
 
     QTemporaryDir dir;
     AppFolder folder;
+    UserList users {QString(), {QString()}, {}};
 };
 
 } // namespace SessionFolder

@@ -2,8 +2,8 @@
 
 #include "storage/AppFolder.h"
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ constexpr int Offset = Settings::DefaultOffset;
 // "я" (which wraps past 255 when scrambled), a comma and quotes inside values.
 inline QByteArray templateFor(int offset)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"начало, \"я\""_s;
     vault.slotList[0] = {u"https://пример.bg"_s, u"аз"_s, u"ЯЯЯ"_s};
     return VaultCodec::encodeFileContent(vault.serialize(), offset);

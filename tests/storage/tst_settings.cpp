@@ -26,6 +26,8 @@ private slots:
     void parseGood();
     void parseBad_data();
     void parseBad();
+    void vaultFormat_data();
+    void vaultFormat();
     void loadMissingGivesDefaults();
     void loadGoodAndBad();
     void loadRefusals_data();
@@ -147,6 +149,42 @@ void TestSettings::parseBad()
     QVERIFY2(error.size() > line.size() + 10, qPrintable(error));
     QCOMPARE(settings.offset, 99);
     QCOMPARE(settings.clipboardSeconds, 99);
+}
+
+void TestSettings::vaultFormat_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("good");
+    QTest::addColumn<Settings::VaultFormat>("format");
+    using F = Settings::VaultFormat;
+    QTest::newRow("not set") << "offset=7\n"_ba << true << F::Scrambled;
+    QTest::newRow("scrambled") << "vaultFormat=scrambled\n"_ba << true << F::Scrambled;
+    QTest::newRow("sealed") << "vaultFormat=sealed\r\n"_ba << true << F::Sealed;
+    QTest::newRow("case and spaces") << "[Ravlen]\n  VaultFormat =  Sealed \n"_ba << true << F::Sealed;
+    QTest::newRow("last one counts") << "vaultFormat=sealed\nvaultFormat=scrambled\n"_ba << true << F::Scrambled;
+    QTest::newRow("empty") << "vaultFormat=\n"_ba << false << F::Scrambled;
+    QTest::newRow("unknown") << "vaultFormat=encrypted\n"_ba << false << F::Scrambled;
+    QTest::newRow("quoted") << "vaultFormat=\"sealed\"\n"_ba << false << F::Scrambled;
+    QTest::newRow("Bulgarian") << "vaultFormat=шифрован\n"_ba << false << F::Scrambled;
+}
+
+void TestSettings::vaultFormat()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, good);
+    QFETCH(Settings::VaultFormat, format);
+    Settings settings;
+    settings.vaultFormat = Settings::VaultFormat::Sealed;
+    QString error;
+    QCOMPARE(Settings::parse(ini, &settings, &error), good);
+    if (good) {
+        QCOMPARE(settings.vaultFormat, format);
+        return;
+    }
+    // The settings are left as they were, and the message says which values there are.
+    QCOMPARE(settings.vaultFormat, Settings::VaultFormat::Sealed);
+    QVERIFY2(error.startsWith(u"Ред 1"_s), qPrintable(error));
+    QVERIFY2(error.contains(u"„scrambled“"_s) && error.contains(u"„sealed“"_s), qPrintable(error));
 }
 
 void TestSettings::loadMissingGivesDefaults()

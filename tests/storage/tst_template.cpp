@@ -1,6 +1,7 @@
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -20,17 +21,21 @@ private slots:
 void TestTemplate::decodesToEmptyVault()
 {
     const QString path = QStringLiteral(RAVLEN_TEMPLATE_VAULT);
-    QByteArray plain;
+    QByteArray content;
     QString error;
-    QVERIFY2(VaultCodec::decodeFile(path, Settings::DefaultOffset, &plain, &error), qPrintable(error));
-    VaultText vault;
+    QVERIFY2(SafeFile::read(path, &content, &error), qPrintable(error));
+    Vault vault;
     vault.masterPassword = u"not empty"_s;
-    QVERIFY2(VaultText::parse(plain, &vault, &error), qPrintable(error));
-    QCOMPARE(vault, VaultText {});
+    QCOMPARE(Vault::decode(content, Vault::Source::VaultFile, Settings::DefaultOffset, &vault, &error),
+             Vault::Reading::AsWritten);
+    QCOMPARE(vault, Vault {});
 }
 
 void TestTemplate::layoutIsPrivateToItsOwner()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the folder a Windows user unpacks has that account's access list, not mode bits");
+#endif
     // The Users folder names every user, and the template is a vault file like theirs.
     const QFileInfo templateFile(QStringLiteral(RAVLEN_TEMPLATE_VAULT));
     const QFileInfo users(templateFile.absolutePath() + u"/Users"_s);

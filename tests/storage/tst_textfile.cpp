@@ -11,14 +11,11 @@ class TestTextFile : public QObject
 private slots:
     void writeField_data();
     void writeField();
-    void printLine();
     void readField_data();
     void readField();
     void readFieldAtEndLeavesValue();
     void roundTrip_data();
     void roundTrip();
-    void readLine_data();
-    void readLine();
 };
 
 void TestTextFile::writeField_data()
@@ -40,15 +37,6 @@ void TestTextFile::writeField()
     FieldWriter writer;
     writer.writeField(text);
     QCOMPARE(writer.data(), bytes);
-}
-
-void TestTextFile::printLine()
-{
-    FieldWriter writer;
-    writer.printLine(u"\"a\" я"_s);
-    writer.printLine("\x0D\x0A\xFF"_ba);
-    writer.printLine(QByteArray());
-    QCOMPARE(writer.data(), "\"a\" \xFF\r\n\r\n\xFF\r\n\r\n"_ba);
 }
 
 void TestTextFile::readField_data()
@@ -116,30 +104,6 @@ void TestTextFile::roundTrip()
     while (reader.readField(&value))
         read.append(value);
     QCOMPARE(read, values);
-}
-
-void TestTextFile::readLine_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QList<QByteArray>>("lines");
-    QTest::newRow("nothing") << QByteArray() << QList<QByteArray>();
-    QTest::newRow("one empty line") << "\r\n"_ba << QList<QByteArray> {QByteArray()};
-    QTest::newRow("last line without end") << "a\r\nb"_ba << QList<QByteArray> {"a"_ba, "b"_ba};
-    QTest::newRow("last line with end") << "a\r\n"_ba << QList<QByteArray> {"a"_ba};
-    QTest::newRow("lone CR and LF stay") << "a\rb\nc\r\n\r\n"_ba << QList<QByteArray> {"a\rb\nc"_ba, QByteArray()};
-    QTest::newRow("any byte") << "\x00\xFF\r\n"_ba << QList<QByteArray> {"\x00\xFF"_ba};
-}
-
-void TestTextFile::readLine()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QList<QByteArray>, lines);
-    FieldReader reader(bytes);
-    QList<QByteArray> read;
-    QByteArray line;
-    while (reader.readLine(&line))
-        read.append(line);
-    QCOMPARE(read, lines);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

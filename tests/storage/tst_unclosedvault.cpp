@@ -1,6 +1,7 @@
 #include "SessionFolder.h"
 
 #include "storage/SafeFile.h"
+#include "storage/SetAsideVault.h"
 #include "storage/TextFile.h"
 #include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace SessionFolder;
@@ -24,6 +27,13 @@ private slots:
     void unclosedVaultBlocksOtherLogins();
     void unclosedVaultIsNotTakenOver_data();
     void unclosedVaultIsNotTakenOver();
+    void unclaimedVaultIsSetAsideInTheApplicationFolder_data();
+    void unclaimedVaultIsSetAsideInTheApplicationFolder();
+    void vaultThatCannotGoBackIsSetAsideForItsOwner_data();
+    void vaultThatCannotGoBackIsSetAsideForItsOwner();
+    void anInterruptedSaveIsStillVouchedFor();
+    void anotherAccountsFilesAreNeverTouched_data();
+    void anotherAccountsFilesAreNeverTouched();
     void idleMarkerKeepsAnUnclosedVault();
     void leftoverTemporariesAreRemoved();
 };
@@ -32,7 +42,7 @@ void TestUnclosedVault::unclosedVaultIsPutBackLater()
 {
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultText saved;
+    Vault saved;
     {
         // A run that saved and was then killed: nothing closes the session.
         VaultSession session(f.folder, Offset);
@@ -59,7 +69,7 @@ void TestUnclosedVault::unclosedVaultBlocksOtherLogins()
 {
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    f.addUser(u"Boris"_s, VaultText());
+    f.addUser(u"Boris"_s, Vault());
     VaultSession killed(f.folder, Offset);
     QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     const QByteArray left = f.workBytes();
@@ -79,11 +89,19 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver_data()
     QTest::newRow("record is a link") << u"record link"_s;
     QTest::newRow("record names a path") << u"record ../x"_s;
     QTest::newRow("record is empty") << u"record empty"_s;
+    QTest::newRow("record names an unlisted user") << u"record unlisted"_s;
+    QTest::newRow("record of an older version: no digest") << u"record without digest"_s;
+    QTest::newRow("work file changed behind the session") << u"stranger's vault"_s;
 }
 
 void TestUnclosedVault::unclosedVaultIsNotTakenOver()
 {
     QFETCH(QString, damage);
+#ifdef Q_OS_WIN
+    if (damage.contains(u"06"_s) || damage.contains(u"link"_s))
+        QSKIP("Windows has no mode bits and QFile::link makes shortcuts there; its access lists and links are "
+              "tested in tst_safefile_windows");
+#endif
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     const QByteArray vaultBefore = f.vaultBytes(u"Ana"_s);
@@ -91,7 +109,7 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
         VaultSession killed(f.folder, Offset);
         QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     }
-    const QString record = VaultSession::ownerRecordPath(f.folder);
+    const QString record = f.folder.workFileOwner();
     if (damage == u"no record")
         QFile::remove(record);
     if (damage == u"work file 0666")
@@ -110,17 +128,215 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
     }
     if (damage == u"record empty")
         QVERIFY(SafeFile::write(record, QByteArray(), nullptr));
+    if (damage == u"record unlisted") {
+        FieldWriter writer;
+        writer.writeField(u"Boris"_s);
+        QVERIFY(SafeFile::write(record, writer.data(), nullptr));
+    }
+    if (damage == u"record without digest") {
+        FieldWriter writer;
+        writer.writeField(u"Ana"_s);
+        QVERIFY(SafeFile::write(record, writer.data(), nullptr));
+    }
+    if (damage == u"stranger's vault")
+        QVERIFY(SafeFile::write(f.folder.workFile(), filledVault(u"evil"_s).serialize(), nullptr));
     const QByteArray workBefore = f.workBytes();
 
     VaultSession next(f.folder, Offset);
     QString user;
     QString reason;
-    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileForeign);
+    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileUnclaimed);
     QVERIFY(!reason.isEmpty());
     QVERIFY(user.isEmpty());
     QVERIFY(!next.isOpen());
     QCOMPARE(f.workBytes(), workBefore);
     QCOMPARE(f.vaultBytes(u"Ana"_s), vaultBefore);
+}
+
+void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<Vault>("vault");
+    QTest::newRow("no record, the 246-byte template vault") << u"no record"_s << Vault();
+    QTest::newRow("no record, a full vault") << u"no record"_s << filledVault(u"pw"_s);
+    QTest::newRow("record names an unlisted user") << u"unlisted"_s << filledVault(u"pw"_s);
+    QTest::newRow("record names a user without a folder") << u"no folder"_s << filledVault(u"pw"_s);
+    QTest::newRow("digest does not match") << u"changed"_s << filledVault(u"pw"_s);
+}
+
+void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder()
+{
+    QFETCH(QString, damage);
+    QFETCH(Vault, vault);
+    Folder f;
+    f.addUser(u"Ana"_s, vault);
+    f.addUser(u"Boris"_s, Vault());
+    const QByteArray anaBefore = f.vaultBytes(u"Ana"_s);
+    {
+        VaultSession killed(f.folder, Offset);
+        QCOMPARE(killed.open(u"Ana"_s, vault.masterPassword, nullptr, nullptr), VaultSession::Error::None);
+    }
+    const QString record = f.folder.workFileOwner();
+    if (damage == u"no record")
+        QVERIFY(QFile::remove(record));
+    if (damage == u"unlisted") {
+        QByteArray text;
+        QVERIFY(SafeFile::read(record, &text, nullptr));
+        QVERIFY(SafeFile::write(record, text.replace("\"Ana\"", "\"Cveta\""), nullptr));
+    }
+    if (damage == u"no folder") {
+        QVERIFY(QFile::remove(f.folder.vaultFile(u"Ana"_s)));
+        QVERIFY(QDir().rmdir(f.folder.userFolder(u"Ana"_s)));
+    }
+    if (damage == u"changed")
+        QVERIFY(SafeFile::write(f.folder.workFile(), filledVault(u"evil"_s).serialize(), nullptr));
+    const QByteArray work = f.workBytes();
+    if (vault == Vault())
+        QCOMPARE(anaBefore.size(), 246);
+
+    VaultSession next(f.folder, Offset);
+    QString user;
+    QString reason;
+    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileUnclaimed);
+    QVERIFY(user.isEmpty());
+    QVERIFY(!reason.isEmpty());
+    QString path;
+    QCOMPARE(next.setAside(&path, &reason), VaultSession::Error::None);
+
+    // Moved, never lost: a vault file of its own, owner-only, dated, in the application folder.
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder.root()).absoluteFilePath());
+    QCOMPARE(f.setAside(f.folder.root()), QStringList {QFileInfo(path).fileName()});
+    QVERIFY2(path.contains(QDate::currentDate().toString(u"yyyy-MM-dd"_s)), qPrintable(path));
+    QCOMPARE(f.bytes(path), VaultCodec::encodeFileContent(work, Offset));
+    QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
+    QCOMPARE(f.workBytes(), IdleMarker);
+    QVERIFY(!f.hasOwnerRecord());
+    if (damage != u"no folder")
+        QCOMPARE(f.vaultBytes(u"Ana"_s), anaBefore);
+
+    // Everyone can log in again.
+    VaultSession boris(f.folder, Offset);
+    QCOMPARE(boris.open(u"Boris"_s, QString(), nullptr, &reason), VaultSession::Error::None);
+}
+
+void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner_data()
+{
+    QTest::addColumn<Vault>("vault");
+    QTest::newRow("the 246-byte template vault") << Vault();
+    QTest::newRow("a full vault") << filledVault(u"pw"_s);
+}
+
+void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner()
+{
+    QFETCH(Vault, vault);
+    Folder f;
+    f.addUser(u"Ana"_s, filledVault(u"old"_s));
+    Vault saved = vault;
+    {
+        VaultSession killed(f.folder, Offset);
+        QCOMPARE(killed.open(u"Ana"_s, u"old"_s, nullptr, nullptr), VaultSession::Error::None);
+        QCOMPARE(killed.save(saved, nullptr), VaultSession::Error::None);
+    }
+    const QByteArray oldVault = f.vaultBytes(u"Ana"_s);
+    VaultSession next(f.folder, Offset);
+    QString user;
+    QString reason;
+    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::None);
+    QCOMPARE(user, u"Ana"_s);
+    QString path;
+    QCOMPARE(next.setAside(&path, &reason), VaultSession::Error::None);
+    QVERIFY(!next.isOpen());
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder.userFolder(u"Ana"_s)).absoluteFilePath());
+    QCOMPARE(f.workBytes(), IdleMarker);
+    QVERIFY(!f.hasOwnerRecord());
+    QCOMPARE(f.vaultBytes(u"Ana"_s), oldVault);
+
+    // Offered back to its owner; putting it back writes what the close would have written.
+    const QList<SetAsideVault> found = SetAsideVault::of(f.folder, u"Ana"_s, Offset);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().path, path);
+    QCOMPARE(found.first().when.date(), QDate::currentDate());
+    QVERIFY(SetAsideVault::of(f.folder, u"Boris"_s, Offset).isEmpty());
+    QVERIFY2(found.first().putBack(f.folder, &reason), qPrintable(reason));
+    QCOMPARE(f.vaultBytes(u"Ana"_s), VaultCodec::encodeFileContent(saved.serialize(), Offset));
+    QVERIFY(!QFileInfo::exists(path));
+    VaultSession again(f.folder, Offset);
+    Vault opened;
+    QCOMPARE(again.open(u"Ana"_s, saved.masterPassword, &opened, &reason), VaultSession::Error::None);
+    QCOMPARE(opened, saved);
+}
+
+void TestUnclosedVault::anInterruptedSaveIsStillVouchedFor()
+{
+    // A kill after the record vouches for the new text but before the work file holds it.
+    Folder f;
+    f.addUser(u"Ana"_s, filledVault(u"pw"_s));
+    VaultSession killed(f.folder, Offset);
+    Vault vault;
+    QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
+    const QByteArray before = f.workBytes();
+    vault.slotList[0].password = u"new"_s;
+    QCOMPARE(killed.save(vault, nullptr), VaultSession::Error::None);
+    QVERIFY(SafeFile::write(f.folder.workFile(), before, nullptr));
+
+    VaultSession next(f.folder, Offset);
+    QString user;
+    QCOMPARE(next.adoptUnclosed(&user, nullptr), VaultSession::Error::None);
+    QCOMPARE(user, u"Ana"_s);
+}
+
+void TestUnclosedVault::anotherAccountsFilesAreNeverTouched_data()
+{
+    QTest::addColumn<QString>("whose");
+    QTest::newRow("work file holding a vault") << u"work vault"_s;
+    QTest::newRow("work file holding the marker") << u"work marker"_s;
+    QTest::newRow("owner record") << u"record"_s;
+}
+
+void TestUnclosedVault::anotherAccountsFilesAreNeverTouched()
+{
+    if (::getuid() != 0)
+        QSKIP("Handing a file to another account needs root.");
+    QFETCH(QString, whose);
+    Folder f;
+    f.addUser(u"Ana"_s, filledVault(u"pw"_s));
+    f.addUser(u"Boris"_s, Vault());
+    if (whose != u"work marker") {
+        VaultSession other(f.folder, Offset);
+        QCOMPARE(other.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
+    }
+    if (whose == u"record")
+        QVERIFY(SafeFile::write(f.folder.workFile(), IdleMarker, nullptr));
+    const QString file = whose == u"record" ? f.folder.workFileOwner() : f.folder.workFile();
+    constexpr uid_t Another = 65534;
+    QCOMPARE(::chown(QFile::encodeName(file).constData(), Another, Another), 0);
+    const QByteArray work = f.workBytes();
+    const bool hadRecord = f.hasOwnerRecord();
+    const QByteArray recordBytes = f.bytes(f.folder.workFileOwner());
+
+    VaultSession next(f.folder, Offset);
+    QString user;
+    QString reason;
+    const VaultSession::Error adopted = next.adoptUnclosed(&user, &reason);
+    if (whose == u"record") {
+        QCOMPARE(adopted, VaultSession::Error::None);
+        QVERIFY(user.isEmpty());
+    } else {
+        QCOMPARE(adopted, VaultSession::Error::WorkFileForeign);
+        QVERIFY2(reason.contains(WorkFile::ownerAccount(file)), qPrintable(reason));
+    }
+    reason.clear();
+    QCOMPARE(next.open(u"Boris"_s, QString(), nullptr, &reason), VaultSession::Error::WorkFileForeign);
+    QVERIFY2(reason.contains(WorkFile::ownerAccount(file)) && reason.contains(u"стартира Ravlen"_s),
+             qPrintable(reason));
+    QVERIFY(VaultSession::writeIdleMarker(f.folder, Offset, u"0"_s, nullptr));
+
+    // The running user's own work file beside another account's record holds nothing of that account.
+    if (whose != u"record")
+        QCOMPARE(f.workBytes(), work);
+    QCOMPARE(f.hasOwnerRecord(), hadRecord);
+    QCOMPARE(f.bytes(f.folder.workFileOwner()), recordBytes);
+    QCOMPARE(QFileInfo(file).ownerId(), Another);
 }
 
 void TestUnclosedVault::idleMarkerKeepsAnUnclosedVault()

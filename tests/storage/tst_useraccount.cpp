@@ -2,8 +2,8 @@
 
 #include "storage/Settings.h"
 #include "storage/UserAccount.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,12 +87,18 @@ private slots:
     void createCopiesTemplate()
     {
         QFETCH(QString, name);
+#ifdef Q_OS_WIN
+        if (name.endsWith(u' '))
+            QSKIP("Windows drops a trailing space from a folder name: such a user cannot be made there");
+#endif
         QString error;
         QVERIFY2(UserAccount::create(m_folder, name, Offset, &error), qPrintable(error));
         QVERIFY(QFileInfo(m_dir->filePath(u"Users/"_s + name)).isDir());
         QCOMPARE(readAll(m_dir->filePath(u"Users/%1/%1.Dat"_s.arg(name))), m_template);
+#ifndef Q_OS_WIN // there the file's access list says it (tst_safefile_windows)
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(!(QFile::permissions(m_folder.vaultFile(name)) & others));
+#endif
         QCOMPARE(QDir(m_folder.userFolder(name)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList {name + u".Dat"_s});
     }

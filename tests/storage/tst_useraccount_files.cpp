@@ -2,8 +2,8 @@
 
 #include "storage/Settings.h"
 #include "storage/UserAccount.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("one empty line") << "\r\n"_ba << u"празен"_s;
         QTest::newRow("60 fields") << templateWithFields(60) << u"повреден"_s;
         QTest::newRow("62 fields") << templateWithFields(62) << u"повреден"_s;
-        QTest::newRow("plain, not scrambled") << VaultText {}.serialize() << u"повреден"_s;
+        QTest::newRow("plain, not scrambled") << Vault {}.serialize() << u"повреден"_s;
         QTest::newRow("not a vault") << "\x89PNG\r\n\x1a\n\0\0"_ba << u"повреден"_s;
         QTest::newRow("offset 9") << templateFor(9) << u"отместване 9"_s;
         QTest::newRow("offset 5") << templateFor(5) << u"отместване 5"_s;
@@ -76,7 +76,7 @@ private slots:
     void checkTemplateTakesLineEndsLeftByClosing()
     {
         // A vault file written from a work file that still ended in the decoded line ends.
-        const QByteArray plain = VaultText {}.serialize() + VaultCodec::unscramble("\r\n"_ba, Offset);
+        const QByteArray plain = Vault {}.serialize() + VaultCodec::unscramble("\r\n"_ba, Offset);
         QString error;
         QVERIFY2(UserAccount::checkTemplate(VaultCodec::encodeFileContent(plain, Offset), Offset, &error),
                  qPrintable(error));
@@ -86,6 +86,10 @@ private slots:
     {
         // Users pointing elsewhere would put the new vault wherever the link leads.
         QTemporaryDir elsewhere;
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
         QVERIFY(QDir().rmdir(m_folder.usersFolder()));
         QVERIFY(QFile::link(elsewhere.path(), m_folder.usersFolder()));
         QString error;
@@ -138,6 +142,10 @@ private slots:
     void vaultFileOfRefusesLinks()
     {
         QFETCH(QString, linked);
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
         // The real layout lives elsewhere; the link stands in for one piece of it.
         QTemporaryDir elsewhere;
         QVERIFY(QDir(elsewhere.path()).mkpath(u"Users/ivan"_s));

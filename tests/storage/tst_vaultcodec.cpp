@@ -1,6 +1,7 @@
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
+#include "storage/Vault.h"
 #include "storage/VaultCodec.h"
-#include "storage/VaultText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,6 +32,10 @@ private slots:
     void scrambleThenDecode();
     void decodeFileContent_data();
     void decodeFileContent();
+    void vaultFileLines_data();
+    void vaultFileLines();
+    void printedAsOneLine_data();
+    void printedAsOneLine();
     void vaultFileIsOneLine();
     void vaultWithYaSurvivesFiles();
     void fileFailures();
@@ -101,9 +106,47 @@ void TestVaultCodec::decodeFileContent()
     QCOMPARE(VaultCodec::decodeFileContent(file, 7), plain);
 }
 
+void TestVaultCodec::vaultFileLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("nothing") << QByteArray() << QList<QByteArray>();
+    QTest::newRow("one empty line") << "\r\n"_ba << QList<QByteArray> {QByteArray()};
+    QTest::newRow("last line without end") << "a\r\nb"_ba << QList<QByteArray> {"a"_ba, "b"_ba};
+    QTest::newRow("last line with end") << "a\r\n"_ba << QList<QByteArray> {"a"_ba};
+    QTest::newRow("lone CR and LF stay") << "a\rb\nc\r\n\r\n"_ba << QList<QByteArray> {"a\rb\nc"_ba, QByteArray()};
+    QTest::newRow("any byte") << "\x00\xFF\r\n"_ba << QList<QByteArray> {"\x00\xFF"_ba};
+}
+
+void TestVaultCodec::vaultFileLines()
+{
+    // A vault file is read line by line, each line unscrambled with its CR LF after it.
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, lines);
+    QByteArray expected;
+    for (const QByteArray& line : lines)
+        expected += VaultCodec::unscramble(line + "\r\n"_ba, 7);
+    QCOMPARE(VaultCodec::decodeFileContent(file, 7), expected);
+}
+
+void TestVaultCodec::printedAsOneLine_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("quotes and я") << "\"a\" \xFF"_ba;
+    QTest::newRow("line ends inside") << "\r\n\xFF"_ba;
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestVaultCodec::printedAsOneLine()
+{
+    // The text goes out unchanged but for the scrambling, then CR LF: nothing is escaped or added.
+    QFETCH(QByteArray, plain);
+    QCOMPARE(VaultCodec::encodeFileContent(plain, 7), VaultCodec::scramble(plain, 7) + "\r\n"_ba);
+}
+
 void TestVaultCodec::vaultFileIsOneLine()
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"Тайна парола я Я ~ \t"_s;
     vault.slotList[0].location = u"https://example.bg/?a=1,2"_s;
     vault.slotList[19].password = u"\"quoted\""_s;
@@ -117,28 +160,24 @@ void TestVaultCodec::vaultWithYaSurvivesFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ivan.Dat"_s);
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"яяя"_s;
     vault.slotList[4] = {u"поща, \"abv\""_s, u"иван"_s, QString(100000, u'я')};
     QString error;
     QVERIFY2(VaultCodec::encodeFile(path, vault.serialize(), Settings::DefaultOffset, &error), qPrintable(error));
-    QByteArray plain;
-    QVERIFY2(VaultCodec::decodeFile(path, Settings::DefaultOffset, &plain, &error), qPrintable(error));
-    VaultText read;
-    QVERIFY2(VaultText::parse(plain, &read, &error), qPrintable(error));
+    QByteArray content;
+    QVERIFY2(SafeFile::read(path, &content, &error), qPrintable(error));
+    Vault read;
+    QCOMPARE(Vault::decode(content, Vault::Source::VaultFile, Settings::DefaultOffset, &read, &error),
+             Vault::Reading::AsWritten);
     QCOMPARE(read, vault);
 }
 
 void TestVaultCodec::fileFailures()
 {
     QTemporaryDir dir;
-    QByteArray plain("kept"_ba);
     QString error;
     const QString missing = dir.filePath(u"Users/x/x.Dat"_s);
-    QVERIFY(!VaultCodec::decodeFile(missing, 7, &plain, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
-    QCOMPARE(plain, "kept"_ba);
-    error.clear();
     QVERIFY(!VaultCodec::encodeFile(missing, "x"_ba, 7, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
 }

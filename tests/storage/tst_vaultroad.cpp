@@ -51,7 +51,7 @@ void TestVaultRoad::sameFilesEverywhere()
     QCOMPARE(digestOf(folder.vaultFile(user)), digestOf(folder.templateVault()));
 
     VaultSession session(folder, offset);
-    VaultText vault;
+    Vault vault;
     QCOMPARE(session.open(user, QString(), &vault, &error), VaultSession::Error::None);
     vault.masterPassword = u"Тайна, парола"_s;
     vault.slotList[0] = {u"https://банка.bg/вход"_s, u"иван.петров"_s, u"Щъркел 7!"_s};

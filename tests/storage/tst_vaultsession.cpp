@@ -23,6 +23,9 @@ private slots:
     void unchangedVaultGoesBackByteForByte();
     void savedEditsReachTheVault();
     void wrongPasswordWritesNothing();
+    void typedPasswordMatchesOnlyTheMasterPassword_data();
+    void typedPasswordMatchesOnlyTheMasterPassword();
+    void missingVaultFileIsNamed();
     void damagedVaultIsRefused_data();
     void damagedVaultIsRefused();
     void changedWorkFileNeverReachesTheVault_data();
@@ -32,8 +35,8 @@ private slots:
 
 void TestVaultSession::unchangedVaultGoesBackByteForByte_data()
 {
-    QTest::addColumn<VaultText>("vault");
-    QTest::newRow("template: empty master password") << VaultText();
+    QTest::addColumn<Vault>("vault");
+    QTest::newRow("template: empty master password") << Vault();
     QTest::newRow("plain") << filledVault(u"Tajna123"_s);
     QTest::newRow("with я") << filledVault(u"мояпарола"_s);
     QTest::newRow("with a quote") << filledVault(u"a\"b,c"_s);
@@ -42,13 +45,13 @@ void TestVaultSession::unchangedVaultGoesBackByteForByte_data()
 
 void TestVaultSession::unchangedVaultGoesBackByteForByte()
 {
-    QFETCH(VaultText, vault);
+    QFETCH(Vault, vault);
     Folder f;
     f.addUser(u"Ana"_s, vault);
     const QByteArray before = f.vaultBytes(u"Ana"_s);
     for (int round = 1; round <= 3; ++round) {
         VaultSession session(f.folder, Offset);
-        VaultText opened;
+        Vault opened;
         QString reason;
         QCOMPARE(session.open(u"Ana"_s, vault.masterPassword, &opened, &reason), VaultSession::Error::None);
         QCOMPARE(opened, vault);
@@ -67,7 +70,7 @@ void TestVaultSession::savedEditsReachTheVault()
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     VaultSession session(f.folder, Offset);
-    VaultText vault;
+    Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
     vault.slotList[19] = {u"last"_s, u"me"_s, u"secret"_s};
     QCOMPARE(session.save(vault, nullptr), VaultSession::Error::None);
@@ -90,11 +93,54 @@ void TestVaultSession::wrongPasswordWritesNothing()
     QCOMPARE(session.close(nullptr), VaultSession::Error::NotOpen);
 }
 
+void TestVaultSession::typedPasswordMatchesOnlyTheMasterPassword_data()
+{
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << u"Tajna"_s << u"Tajna"_s << true;
+    QTest::newRow("letter case") << u"Tajna"_s << u"tajna"_s << false;
+    QTest::newRow("empty typed, master set") << u"Tajna"_s << QString() << false;
+    QTest::newRow("typed, master empty") << QString() << u"x"_s << false;
+    QTest::newRow("both empty") << QString() << QString() << true;
+    QTest::newRow("decomposed й typed") << u"й"_s << u"и\u0306"_s << true;
+    QTest::newRow("a prefix") << u"Tajna"_s << u"Taj"_s << false;
+}
+
+void TestVaultSession::typedPasswordMatchesOnlyTheMasterPassword()
+{
+    QFETCH(QString, master);
+    QFETCH(QString, typed);
+    QFETCH(bool, matches);
+    const Vault stored = filledVault(master);
+    QCOMPARE(stored.matchesMasterPassword(typed), matches);
+    // The login asks the same question of the vault file.
+    Folder f;
+    f.addUser(u"Ana"_s, stored);
+    VaultSession session(f.folder, Offset);
+    QCOMPARE(session.open(u"Ana"_s, typed, nullptr, nullptr),
+             matches ? VaultSession::Error::None : VaultSession::Error::WrongPassword);
+    QCOMPARE(f.workBytes(), matches ? stored.serialize() : IdleMarker);
+}
+
+void TestVaultSession::missingVaultFileIsNamed()
+{
+    Folder f;
+    VaultSession session(f.folder, Offset);
+    Vault vault;
+    vault.masterPassword = u"kept"_s;
+    QString reason;
+    QCOMPARE(session.open(u"Ana"_s, QString(), &vault, &reason), VaultSession::Error::VaultUnreadable);
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(f.folder.vaultFile(u"Ana"_s))), qPrintable(reason));
+    QCOMPARE(vault.masterPassword, u"kept"_s);
+    QCOMPARE(f.workBytes(), IdleMarker);
+}
+
 void TestVaultSession::damagedVaultIsRefused_data()
 {
     QTest::addColumn<QByteArray>("plain");
     FieldWriter sixty;
-    for (int i = 0; i < VaultText::FieldCount - 1; ++i)
+    for (int i = 0; i < Vault::FieldCount - 1; ++i)
         sixty.writeField(QString());
     const QByteArray residue = VaultCodec::unscramble("\r\n"_ba, Offset);
     QTest::newRow("empty") << QByteArray();
@@ -132,7 +178,7 @@ void TestVaultSession::changedWorkFileNeverReachesTheVault()
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     const QByteArray before = f.vaultBytes(u"Ana"_s);
     VaultSession session(f.folder, Offset);
-    VaultText vault;
+    Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
     QVERIFY(SafeFile::write(f.folder.workFile(), stranger, nullptr));
 
@@ -150,7 +196,7 @@ void TestVaultSession::unwritableVaultKeepsTheWorkFile()
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     VaultSession session(f.folder, Offset);
-    VaultText vault;
+    Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
     const QByteArray work = f.workBytes();
     QVERIFY(QDir(f.folder.userFolder(u"Ana"_s)).removeRecursively());

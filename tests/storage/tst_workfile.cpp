@@ -1,3 +1,5 @@
+#include "SessionFolder.h"
+
 #include "storage/SafeFile.h"
 #include "storage/VaultCodec.h"
 #include "storage/WorkFile.h"
@@ -6,6 +8,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace SessionFolder;
 
 class TestWorkFile : public QObject
 {
@@ -44,9 +47,9 @@ void TestWorkFile::markerReplacesVault()
 {
     QTemporaryDir dir;
     const AppFolder folder(dir.path());
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = u"secret"_s;
-    QVERIFY(WorkFile::writeVault(folder, vault, nullptr));
+    QVERIFY(WorkFile::writeText(folder, vault.serialize(), nullptr));
     QVERIFY(WorkFile::writeMarker(folder, u"1"_s, nullptr));
     QByteArray text;
     QVERIFY(WorkFile::readText(folder, &text, nullptr));
@@ -55,47 +58,57 @@ void TestWorkFile::markerReplacesVault()
 
 void TestWorkFile::vaultRoundTrip()
 {
-    QTemporaryDir dir;
-    const AppFolder folder(dir.path());
-    VaultText vault;
+    // A save writes the work file; the close reads it back as the vault it saved.
+    Folder f;
+    f.addUser(u"Ivan"_s, Vault());
+    VaultSession session(f.folder, Offset);
+    QCOMPARE(session.open(u"Ivan"_s, QString(), nullptr, nullptr), VaultSession::Error::None);
+    Vault vault;
     vault.masterPassword = u"я, \"и\""_s;
     vault.slotList[19] = {u"https://x.bg"_s, u"иван"_s, QString(100000, u'я')};
     QString error;
-    QVERIFY2(WorkFile::writeVault(folder, vault, &error), qPrintable(error));
-    VaultText read;
-    QVERIFY2(WorkFile::readVault(folder, &read, &error), qPrintable(error));
+    QCOMPARE(session.save(vault, &error), VaultSession::Error::None);
+    Vault read;
+    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::AsWritten);
     QCOMPARE(read, vault);
+    QCOMPARE(session.close(&error), VaultSession::Error::None);
+    QCOMPARE(f.vaultBytes(u"Ivan"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
 }
 
 void TestWorkFile::loginPathThroughWorkFile()
 {
-    // The vault file is decoded and printed into the work file as one line, then read as a vault.
-    QTemporaryDir dir;
-    const AppFolder folder(dir.path());
-    VaultText vault;
+    // The login decodes the vault file into the work file, which then reads as the same vault.
+    Folder f;
+    Vault vault;
     vault.masterPassword = u"яко"_s;
-    const QString vaultPath = dir.filePath(u"Ivan.Dat"_s);
-    QVERIFY(VaultCodec::encodeFile(vaultPath, vault.serialize(), 7, nullptr));
-    QByteArray decoded;
-    QVERIFY(VaultCodec::decodeFile(vaultPath, 7, &decoded, nullptr));
-    QVERIFY(WorkFile::writeText(folder, decoded + "\r\n", nullptr));
-    VaultText read;
+    f.addUser(u"Ivan"_s, vault);
+    VaultSession session(f.folder, Offset);
+    Vault opened;
     QString error;
-    QVERIFY2(WorkFile::readVault(folder, &read, &error), qPrintable(error));
+    QCOMPARE(session.open(u"Ivan"_s, u"яко"_s, &opened, &error), VaultSession::Error::None);
+    QCOMPARE(opened, vault);
+    Vault read;
+    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::AsWritten);
     QCOMPARE(read, vault);
 }
 
 void TestWorkFile::markerIsNotAVault()
 {
-    QTemporaryDir dir;
-    const AppFolder folder(dir.path());
-    QVERIFY(WorkFile::writeMarker(folder, u"0"_s, nullptr));
-    VaultText read;
+    Folder f;
+    QVERIFY(WorkFile::writeMarker(f.folder, u"0"_s, nullptr));
+    QVERIFY(!WorkFile::holdsVault(f.folder, Offset));
+    Vault read;
     read.masterPassword = u"kept"_s;
     QString error;
-    QVERIFY(!WorkFile::readVault(folder, &read, &error));
-    QVERIFY2(error.contains(u"Data1.dat"_s), qPrintable(error));
+    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::Incomplete);
+    QVERIFY(!error.isEmpty());
     QCOMPARE(read.masterPassword, u"kept"_s);
+    // Nothing to put back either.
+    VaultSession next(f.folder, Offset);
+    QString user;
+    QCOMPARE(next.adoptUnclosed(&user, &error), VaultSession::Error::None);
+    QVERIFY(user.isEmpty());
+    QCOMPARE(f.workBytes(), "\"0\"\r\n"_ba);
 }
 
 void TestWorkFile::missingWorkFile()
@@ -103,9 +116,10 @@ void TestWorkFile::missingWorkFile()
     QTemporaryDir dir;
     const AppFolder folder(dir.filePath(u"gone"_s));
     QString error;
-    VaultText read;
-    QVERIFY(!WorkFile::readVault(folder, &read, &error));
+    QByteArray text;
+    QVERIFY(!WorkFile::readText(folder, &text, &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY(!WorkFile::holdsVault(folder, Offset));
     error.clear();
     QVERIFY(!WorkFile::writeMarker(folder, u"0"_s, &error));
     QVERIFY(error.contains(u"Data1.dat"_s));

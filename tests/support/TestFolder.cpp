@@ -19,12 +19,12 @@ TestFolder::TestFolder()
 {
     QDir(m_dir.path()).mkdir(u"Users"_s);
     QString error;
-    if (!VaultCodec::encodeFile(m_folder.templateVault(), VaultText {}.serialize(), Settings::DefaultOffset, &error))
+    if (!VaultCodec::encodeFile(m_folder.templateVault(), Vault {}.serialize(), Settings::DefaultOffset, &error))
         qWarning("template: %s", qPrintable(error));
     AppContext::set(m_folder, Settings {});
 }
 
-void TestFolder::addUser(const QString& name, const VaultText& vault)
+void TestFolder::addUser(const QString& name, const Vault& vault)
 {
     QDir(m_folder.usersFolder()).mkpath(name);
     QString error;
@@ -44,10 +44,10 @@ void TestFolder::writeUserList(const QStringList& entries)
         qWarning("user list: %s", qPrintable(error));
 }
 
-void TestFolder::writeWorkVault(const VaultText& vault)
+void TestFolder::writeWorkVault(const Vault& vault)
 {
     QString error;
-    if (!WorkFile::writeVault(m_folder, vault, &error))
+    if (!WorkFile::writeText(m_folder, vault.serialize(), &error))
         qWarning("work file: %s", qPrintable(error));
 }
 
@@ -56,22 +56,22 @@ QByteArray TestFolder::workFileBytes() const
     return readFile(m_folder.workFile());
 }
 
-VaultText TestFolder::workVault() const
+Vault TestFolder::workVault() const
 {
-    VaultText vault;
+    Vault vault;
     QString error;
-    if (!VaultText::parse(workFileBytes(), &vault, &error))
+    if (!Vault::parse(workFileBytes(), &vault, &error))
         qWarning("work file is not a whole vault: %s", qPrintable(error));
     return vault;
 }
 
-VaultText TestFolder::decodeVaultFile(const QString& userName) const
+Vault TestFolder::decodeVaultFile(const QString& userName) const
 {
-    QByteArray plain;
-    VaultText vault;
+    QByteArray content;
+    Vault vault;
     QString error;
-    if (!VaultCodec::decodeFile(m_folder.vaultFile(userName), Settings::DefaultOffset, &plain, &error)
-        || !VaultText::parse(plain, &vault, &error))
+    if (!SafeFile::read(m_folder.vaultFile(userName), &content, &error)
+        || !Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, Settings::DefaultOffset, &vault, &error)))
         qWarning("vault file of %s: %s", qPrintable(userName), qPrintable(error));
     return vault;
 }
@@ -90,11 +90,11 @@ QByteArray TestFolder::marker(const QString& value)
     return writer.data();
 }
 
-VaultText sampleVault(const QString& masterPassword)
+Vault sampleVault(const QString& masterPassword)
 {
-    VaultText vault;
+    Vault vault;
     vault.masterPassword = masterPassword;
-    for (int s = 0; s < VaultText::SlotCount; ++s) {
+    for (int s = 0; s < Vault::SlotCount; ++s) {
         const QString n = QString::number(s + 1);
         vault.slotList[s] = {u"site"_s + n, u"user"_s + n, u"pass"_s + n};
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/AppFolder.h"
-#include "storage/VaultText.h"
+#include "storage/Vault.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -21,13 +21,13 @@ public:
 
     // Writes Users/<name>/<name>.Dat holding the vault, and lists the user in Ravlen.dat the way the
     // program itself lists users (an empty first entry, the count one less than the entries).
-    void addUser(const QString& name, const VaultText& vault);
+    void addUser(const QString& name, const Vault& vault);
     void writeUserList(const QStringList& entries);
 
-    void writeWorkVault(const VaultText& vault);
+    void writeWorkVault(const Vault& vault);
     QByteArray workFileBytes() const;
-    VaultText workVault() const; // fails the test when the work file is not a whole vault
-    VaultText decodeVaultFile(const QString& userName) const;
+    Vault workVault() const; // fails the test when the work file is not a whole vault
+    Vault decodeVaultFile(const QString& userName) const;
     QByteArray readFile(const QString& path) const;
 
     // Copies the program into the folder, which makes the folder the program's own, and starts it there on
@@ -44,4 +44,4 @@ private:
 };
 
 // A vault with recognisable values: slot s holds "site<s>", "user<s>", "pass<s>".
-VaultText sampleVault(const QString& masterPassword);
+Vault sampleVault(const QString& masterPassword);

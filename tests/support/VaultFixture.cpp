@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 const QString VaultUser = u"Иван"_s;
 
-void openVault(TestFolder& folder, const VaultText& vault)
+void openVault(TestFolder& folder, const Vault& vault)
 {
     const QString vaultFile = folder.folder().vaultFile(VaultUser);
     if (QFileInfo::exists(vaultFile))
@@ -21,7 +21,7 @@ void openVault(TestFolder& folder, const VaultText& vault)
         folder.addUser(VaultUser, vault);
 
     VaultSession session(folder.folder(), AppContext::settings().offset);
-    VaultText opened;
+    Vault opened;
     QString reason;
     if (session.open(VaultUser, vault.masterPassword, &opened, &reason) != VaultSession::Error::None)
         qWarning("the vault did not open: %s", qPrintable(reason));

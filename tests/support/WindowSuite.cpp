@@ -6,7 +6,7 @@
 #include "app/Appearance.h"
 #include "app/PlatformServices.h"
 
-void WindowSuite::open(const VaultText& vault)
+void WindowSuite::open(const Vault& vault)
 {
     openVault(*m_folder, vault);
 }

@@ -14,7 +14,7 @@ class WindowSuite : public QObject
 
 protected:
     // The data window on the vault, as a login leaves it (see openVault()).
-    void open(const VaultText& vault);
+    void open(const Vault& vault);
 
     std::unique_ptr<TestFolder> m_folder;
 
