@@ -22,7 +22,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small password vault with a Bulgarian int
 set(CPACK_PACKAGE_DESCRIPTION
     "Ravlen keeps the logins of several people in one place. Each named user owns a vault of twenty slots \
 (a location, a user name and a password) guarded by a master password. The vault files are scrambled, \
-not encrypted. Each user's data lives in their own data folder, ~/.local/share/Ravlen.")
+not encrypted, unless the sealed format is chosen: then they are encrypted under a key derived from the \
+master password. Each user's data lives in their own data folder, ~/.local/share/Ravlen.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -3,7 +3,9 @@
 #  - start-up time (process start to first window mapped, and processor time until then) and peak
 #    memory of ravlen against the least Qt Widgets program showing one empty window, and the same with
 #    a button and a drop-down list, on a private Xvfb display;
-#  - the storage benchmark (scramble, decode, field read/write at 1 KiB to 16 MiB against memcpy).
+#  - the storage benchmark (scramble, decode, field read/write at 1 KiB to 16 MiB against memcpy);
+#  - the sealed format: login of a sealed vault against a scrambled one (time, peak memory), the key
+#    derivation alone, and a reseal under a kept key.
 #   scripts/bench.sh [RUNS]      (RUNS start-ups of each program, default 30)
 set -euo pipefail
 
@@ -34,3 +36,6 @@ DISPLAY=$display XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)} ./bench/startu
 
 echo "== storage"
 ./bench/ravlen_bench_storage --benchmark_counters_tabular=true
+
+echo "== sealed vaults"
+./bench/ravlen_bench_sealed --benchmark_counters_tabular=true

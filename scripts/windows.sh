@@ -3,9 +3,10 @@
 # against a Qt for Windows, lays out a folder that runs from anywhere, packs it as a zip, and runs the
 # test suite under Wine on a virtual display. Ends with the suite's summary.
 #
-# The Qt comes from the archive in ../shared/windows-qt/ (RAVLEN_WINDOWS_QT_ARCHIVE); without it, it is
-# built from Debian's qt6-base source (about an hour on two cores). Either way it lives in
-# /tmp/win/qt6-mingw, the folder its CMake files name.
+# The Qt comes from the archive in the shared/windows-qt/ folder beside the clone (../shared, as CI lays
+# it out), or from RAVLEN_WINDOWS_QT_ARCHIVE; without it, it is built from Debian's qt6-base source (about
+# an hour on two cores). Either way it lives in /tmp/win/qt6-mingw, the folder its CMake files name, and
+# is unpacked or built only once; libsodium for Windows is kept beside it in /tmp/win likewise.
 #
 # Environment: RAVLEN_WINDOWS_BUILD_DIR (build-windows/), RAVLEN_BUILD_DIR (the build for this machine,
 # build/, which makes the template vault), RAVLEN_WINDOWS_JOBS (2), RAVLEN_WINDOWS_TESTS=0 to skip the
@@ -18,7 +19,8 @@ host_build=${RAVLEN_BUILD_DIR:-$root/build}
 jobs=${RAVLEN_WINDOWS_JOBS:-2}
 qt=/tmp/win/qt6-mingw
 sodium=/tmp/win/libsodium-mingw
-archive=${RAVLEN_WINDOWS_QT_ARCHIVE:-$root/../shared/windows-qt/qt6.4.2-mingw-w64-x86_64.tar.zst}
+archive_name=qt6.4.2-mingw-w64-x86_64.tar.zst
+archive=${RAVLEN_WINDOWS_QT_ARCHIVE:-$root/../shared/windows-qt/$archive_name}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 wine=/usr/lib/wine/wine64
 mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
@@ -43,7 +45,7 @@ install_missing() {
 # The host's Qt tools (moc, uic, rcc) serve the cross build; Wine and a virtual display run the suite.
 install_missing build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev \
     libsodium-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip zstd
+    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox zip zstd
 
 # Debian's source packages, for what Debian has no MinGW build of.
 enable_sources() {
@@ -97,6 +99,10 @@ build_qt() {
 
 if [ ! -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     mkdir -p /tmp/win
+    if [ -n "${RAVLEN_WINDOWS_QT_ARCHIVE:-}" ] && [ ! -f "$archive" ]; then
+        echo "RAVLEN_WINDOWS_QT_ARCHIVE names $archive, which is not there" >&2
+        exit 1
+    fi
     if [ -f "$archive" ]; then
         echo "Unpacking the Qt for Windows from $archive"
         zstd -dc "$archive" | tar -x -C /tmp/win
@@ -184,8 +190,10 @@ for n in $(seq 90 120); do
 done
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
+wm_pid=""
 stop() {
     "${wine%/*}/wineserver" -k 2>/dev/null || true
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
 }
 trap stop EXIT
@@ -194,5 +202,9 @@ for _ in $(seq 50); do
     [ -e "/tmp/.X11-unix/X${display#:}" ] && break
     sleep 0.1
 done
+# Without a window manager nothing activates a window on the display: the suites that type into a window
+# or watch it gain the focus need one, as a Windows desktop has.
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

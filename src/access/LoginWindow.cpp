@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -185,10 +186,14 @@ void LoginWindow::enter()
     if (!ProgramStart::offerUnclosedVault(this))
         return;
     ProgramStart::offerSetAsideVaults(this, userName);
-    VaultSession session(AppContext::folder(), AppContext::settings().offset);
+    VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     Vault vault;
     QString reason;
-    switch (session.open(userName, m_ui->passwordEdit->text(), &vault, &reason)) {
+    // A sealed vault's key takes a moment to derive.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const VaultSession::Error opened = session.open(userName, m_ui->passwordEdit->text(), &vault, &reason);
+    QGuiApplication::restoreOverrideCursor();
+    switch (opened) {
     case VaultSession::Error::None:
         break;
     case VaultSession::Error::UnusableName:
@@ -199,6 +204,15 @@ void LoginWindow::enter()
         return;
     case VaultSession::Error::VaultDamaged:
         MessageBox::warning(this, u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s);
+        return;
+    case VaultSession::Error::SealedVaultDamaged:
+        MessageBox::warning(this,
+                            u"Шифрованият трезор на „%1“ е повреден и не може да бъде отворен. Нищо не е променено. "
+                            u"Ако имате резервно копие на файла „%2“, възстановете трезора от него."_s.arg(
+                                userName, QDir::toNativeSeparators(AppContext::folder().vaultFile(userName))));
+        return;
+    case VaultSession::Error::NoMemory:
+        MessageBox::warning(this, reason);
         return;
     case VaultSession::Error::WrongPassword:
         if (!writeMarker(&reason))

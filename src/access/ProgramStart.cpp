@@ -1,6 +1,7 @@
 #include "ProgramStart.h"
 
 #include "LoginWindow.h"
+#include "UnclosedSealedDialog.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/Startup.h"
@@ -8,12 +9,14 @@
 #include "app/TerminationSignals.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
+#include "storage/MemoryWipe.h"
 #include "storage/SetAsideVault.h"
 #include "storage/UserList.h"
 #include "storage/VaultSession.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
@@ -71,6 +74,29 @@ void closeOpenWindows()
         QCoreApplication::quit();
 }
 
+// Asks for the master password of a sealed vault left in the work file until it is right; false when the
+// user leaves it for later (Escape), and it is then set aside like any other.
+bool unlockSealed(QWidget* parent, VaultSession& session, const QString& user)
+{
+    for (;;) {
+        QString password;
+        if (!UnclosedSealedDialog::askPassword(parent, user, &password))
+            return false;
+        QString reason;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const VaultSession::Error error = session.unlock(password, &reason);
+        QGuiApplication::restoreOverrideCursor();
+        MemoryWipe::release(password);
+        if (error == VaultSession::Error::None)
+            return true;
+        if (error != VaultSession::Error::WrongPassword) {
+            MessageBox::warning(parent, reason);
+            return false;
+        }
+        MessageBox::warning(parent, u"Грешна парола"_s);
+    }
+}
+
 } // namespace
 
 namespace ProgramStart {
@@ -106,7 +132,7 @@ bool run(QApplication& app)
 
 bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
 {
-    VaultSession session(AppContext::folder(), AppContext::settings().offset);
+    VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     QString user;
     QString reason;
     switch (session.adoptUnclosed(&user, &reason)) {
@@ -115,23 +141,23 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
     case VaultSession::Error::WorkFileUnclaimed:
         setAsideUnclaimed(parent, session, reason, setAsideNow);
         return true;
-    case VaultSession::Error::WorkFileForeign:
-        MessageBox::warning(parent, reason);
-        return false;
     default:
+        // Another account's work file, or one that cannot be read: the reason says whose and what to do.
         MessageBox::warning(parent, reason);
         return false;
     }
     if (user.isEmpty())
         return true;
-    const bool putBack = MessageBox::ask(
-        parent,
-        u"Последния път трезорът на „%1“ не беше затворен и записаното в него е само във файла Data1.dat.\n\n"
-        u"Изберете „Върни“, за да бъде върнат в трезора на „%1“. С „Не сега“ той ще бъде преместен в отделен "
-        u"файл в папката на „%1“ и Ravlen ще предложи да го върне при следващото стартиране или влизане на "
-        u"„%1“."_s.arg(user),
-        u"Върни"_s,
-        u"Не сега"_s);
+    const bool putBack = session.needsPassword()
+        ? unlockSealed(parent, session, user)
+        : MessageBox::ask(
+            parent,
+            u"Последния път трезорът на „%1“ не беше затворен и записаното в него е само във файла Data1.dat.\n\n"
+            u"Изберете „Върни“, за да бъде върнат в трезора на „%1“. С „Не сега“ той ще бъде преместен в отделен "
+            u"файл в папката на „%1“ и Ravlen ще предложи да го върне при следващото стартиране или влизане на "
+            u"„%1“."_s.arg(user),
+            u"Върни"_s,
+            u"Не сега"_s);
     if (putBack && session.close(&reason) == VaultSession::Error::None) {
         if (!session.wipe(&reason))
             MessageBox::warning(

@@ -6,8 +6,9 @@ class QApplication;
 class QWidget;
 
 // What happens between the frame's start and the first window: a vault that a run which was never
-// closed left in the work file is offered back to its vault file, and the end of the session by a
-// signal (a logout, a shutdown, Ctrl+C) is made to close an open vault the usual way.
+// closed left in the work file is offered back to its vault file (the login asks the same before it
+// opens a vault), and the end of the session by a signal (a logout, a shutdown, Ctrl+C) is made to close
+// an open vault the usual way.
 namespace ProgramStart {
 
 // Returns false when the program cannot start; the user has been told why.

@@ -36,6 +36,15 @@ QString AppFolderChoice::choose(const Places& places, QString* error, QString* n
     const QString program = QDir::toNativeSeparators(places.programFolder);
     const QString data = QDir::toNativeSeparators(places.dataFolder);
     const bool readOnlyPortable = QFileInfo(AppFolder(places.programFolder).templateVault()).isFile();
+    // Users beside the program make it a portable folder, template or not; in the data folder they would
+    // seem lost.
+    if (!readOnlyPortable && holdsUsers(places.programFolder)) {
+        *error = u"В папката на програмата „%1“ има потребители, но липсва образецът на трезор MatricaZaFiles.dat. "
+                 u"Ravlen спира, вместо да продължи в папката с данни „%2“, където тези потребители ги няма; "
+                 u"трезорите им не са засегнати. Копирайте MatricaZaFiles.dat от инсталацията или от резервно "
+                 u"копие обратно в „%1“ и стартирайте Ravlen отново."_s.arg(program, data);
+        return {};
+    }
     if (readOnlyPortable && holdsUsers(places.programFolder)) {
         *error = u"Папката на програмата „%1“ съдържа потребители, но в нея не може да се записва, а без това "
                  u"техните трезори не могат да бъдат отворени. Ravlen спира, вместо да продължи в папката с данни "

@@ -8,7 +8,8 @@
 // installed program instead keeps its users' data in the per-user data folder, which the first start
 // creates owner-only with Users/ and a copy of the installed template. A portable folder that cannot be
 // written (a read-only medium, a folder of another user) is left for the data folder only while it holds
-// no users; with users in it the program stops, since in the data folder they would seem lost.
+// no users; with users in it the program stops, since in the data folder they would seem lost. So it does
+// when a folder with users beside the program has lost its template.
 class AppFolderChoice
 {
 public:

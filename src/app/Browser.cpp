@@ -24,7 +24,7 @@ QString& helperProgram()
 
 // xdg-open's own failures (a wrong call, nothing that opens web addresses) come within a moment. Past
 // this, the helper has found a browser and, outside a desktop, waits for it to be closed; its exit status
-// is then the browser's, long after the press, and is not reported.
+// is then the browser's, long after the press, and is not reported. The window is not held meanwhile.
 constexpr auto HelperWait = 2000ms;
 
 QString describe(const DetachedHelper::Outcome& outcome, const QString& program)
@@ -61,28 +61,34 @@ QString describe(const DetachedHelper::Outcome& outcome, const QString& program)
 
 namespace Browser {
 
-bool open(const QString& location, QString* error)
+void open(const QString& location, QObject* context, Result done)
 {
     const QUrl url = QUrl::fromUserInput(location.trimmed());
     const QString scheme = url.scheme().toLower();
     // Only web addresses go out: a file: link or a program path would make the browser open or run
     // something on this machine.
     if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        if (error)
-            *error = location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
-                                                  : u"„%1“ не е уеб адрес."_s.arg(location);
-        return false;
+        done(false,
+             location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
+                                          : u"„%1“ не е уеб адрес."_s.arg(location));
+        return;
     }
-    if (browserOpener())
-        return browserOpener()(url, error);
-
-    const DetachedHelper::Outcome outcome
-        = DetachedHelper::start(helperProgram(), {url.toString(QUrl::FullyEncoded)}, HelperWait);
-    const bool opened = outcome.state == DetachedHelper::Outcome::State::StillRunning
-        || (outcome.state == DetachedHelper::Outcome::State::Exited && outcome.code == 0);
-    if (!opened && error)
-        *error = describe(outcome, helperProgram());
-    return opened;
+    if (browserOpener()) {
+        QString error;
+        const bool opened = browserOpener()(url, &error);
+        done(opened, opened ? QString() : error);
+        return;
+    }
+    const QString program = helperProgram();
+    DetachedHelper::start(program,
+                          {url.toString(QUrl::FullyEncoded)},
+                          HelperWait,
+                          context,
+                          [program, done = std::move(done)](const DetachedHelper::Outcome& outcome) {
+                              const bool opened = outcome.state == DetachedHelper::Outcome::State::StillRunning
+                                  || (outcome.state == DetachedHelper::Outcome::State::Exited && outcome.code == 0);
+                              done(opened, opened ? QString() : describe(outcome, program));
+                          });
 }
 
 void setOpener(std::function<bool(const QUrl& url, QString* error)> opener)

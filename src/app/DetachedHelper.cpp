@@ -1,13 +1,15 @@
 #include "DetachedHelper.h"
 
 #include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,16 +123,86 @@ int waitFor(pid_t pid, int* status)
     ::_exit(0);
 }
 
+// The watcher's report, awaited by the event loop: the first of the report, the watcher's end without
+// one, and the end of the wait decides. Owned by the caller's context, so that nothing is called once
+// that is gone; the pipe is closed with it.
+class ReportReader : public QObject
+{
+public:
+    ReportReader(
+        int fd, int launcherStatus, std::chrono::milliseconds wait, QObject* context, DetachedHelper::Finished finished)
+        : QObject(context)
+        , m_fd(fd)
+        , m_launcherStatus(launcherStatus)
+        , m_finished(std::move(finished))
+        , m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &ReportReader::read);
+        m_timer.setSingleShot(true);
+        m_timer.callOnTimeout(this, [this] { finish({DetachedHelper::Outcome::State::StillRunning, 0, 0}); });
+        m_timer.start(wait);
+    }
+    ~ReportReader() override { ::close(m_fd); }
+
+private:
+    void read()
+    {
+        Report received = {};
+        ssize_t got;
+        while ((got = ::read(m_fd, &received, sizeof received)) < 0 && errno == EINTR) { }
+        if (got < 0 && errno == EAGAIN)
+            return;
+        DetachedHelper::Outcome outcome;
+        if (got == sizeof received) {
+            outcome.state = DetachedHelper::Outcome::State(received.state);
+            if (outcome.state == DetachedHelper::Outcome::State::NotStarted)
+                outcome.error = received.value;
+            else
+                outcome.code = received.value;
+        } else {
+            // The watcher ended without a word: it could not be started.
+            outcome.state = DetachedHelper::Outcome::State::NotStarted;
+            outcome.error = WIFEXITED(m_launcherStatus) && WEXITSTATUS(m_launcherStatus) != 0 ? EAGAIN : EIO;
+        }
+        finish(outcome);
+    }
+
+    void finish(const DetachedHelper::Outcome& outcome)
+    {
+        m_notifier.setEnabled(false);
+        m_timer.stop();
+        const DetachedHelper::Finished finished = std::move(m_finished);
+        deleteLater();
+        if (finished)
+            finished(outcome);
+    }
+
+    int m_fd;
+    int m_launcherStatus;
+    DetachedHelper::Finished m_finished;
+    QSocketNotifier m_notifier;
+    QTimer m_timer;
+};
+
+// An outcome known before anything ran, handed over from the event loop like every other.
+void finishLater(QObject* context, DetachedHelper::Finished finished, const DetachedHelper::Outcome& outcome)
+{
+    QTimer::singleShot(0, context, [finished = std::move(finished), outcome] { finished(outcome); });
+}
+
 } // namespace
 
-DetachedHelper::Outcome
-DetachedHelper::start(const QString& program, const QStringList& arguments, std::chrono::milliseconds wait)
+void DetachedHelper::start(const QString& program,
+                           const QStringList& arguments,
+                           std::chrono::milliseconds wait,
+                           QObject* context,
+                           Finished finished)
 {
     Outcome outcome;
     const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
         outcome.error = ENOENT;
-        return outcome;
+        return finishLater(context, std::move(finished), outcome);
     }
     QList<QByteArray> strings {QFile::encodeName(path)};
     for (const QString& argument : arguments)
@@ -147,7 +219,7 @@ DetachedHelper::start(const QString& program, const QStringList& arguments, std:
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         outcome.error = errno;
-        return outcome;
+        return finishLater(context, std::move(finished), outcome);
     }
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t first = ::fork();
@@ -169,37 +241,11 @@ DetachedHelper::start(const QString& program, const QStringList& arguments, std:
     if (first < 0) {
         ::close(report[0]);
         outcome.error = forkError;
-        return outcome;
+        return finishLater(context, std::move(finished), outcome);
     }
+    // The first child only starts the watcher and leaves: this wait is over at once.
     int status = 0;
     waitFor(first, &status);
-
-    outcome.state = Outcome::State::StillRunning;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    Report received = {};
-    ssize_t got = -1;
-    for (;;) {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        struct pollfd ready = {report[0], POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(std::max<qint64>(left.count(), 0)));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled > 0)
-            while ((got = ::read(report[0], &received, sizeof received)) < 0 && errno == EINTR) { }
-        break;
-    }
-    ::close(report[0]);
-    if (got == sizeof received) {
-        outcome.state = Outcome::State(received.state);
-        if (outcome.state == Outcome::State::NotStarted)
-            outcome.error = received.value;
-        else
-            outcome.code = received.value;
-    } else if (got >= 0) {
-        // The watcher ended without a word: it could not be started.
-        outcome.state = Outcome::State::NotStarted;
-        outcome.error = WIFEXITED(status) && WEXITSTATUS(status) != 0 ? EAGAIN : EIO;
-    }
-    return outcome;
+    ::fcntl(report[0], F_SETFL, ::fcntl(report[0], F_GETFL) | O_NONBLOCK);
+    new ReportReader(report[0], status, wait, context, std::move(finished));
 }

@@ -123,6 +123,7 @@ SingleInstance::Result SingleInstance::acquire()
         return Result::Acquired;
     m_message.clear();
     m_replaced.clear();
+    m_hardLinkReplaced = false;
     for (int round = 0; round < Rounds; ++round) {
         Result result = Result::Failed;
         struct stat entry = {};
@@ -218,6 +219,20 @@ SingleInstance::Step SingleInstance::useExisting(Result* result)
                            QDir::toNativeSeparators(m_path), computer, removeCommand(m_path)));
         return Step::Done;
     }
+    // The lock's text is written into the file it names; a file that also has another name (a vault linked
+    // here) would lose its content to it. The name is taken away from it and a new lock made in its place.
+    struct stat opened = {};
+    if (::fstat(fd, &opened) == 0 && opened.st_nlink > 1) {
+        struct stat named = {};
+        const bool same = ::lstat(m_nativePath.constData(), &named) == 0 && sameFile(opened, named);
+        ::close(fd);
+        if (same && ::unlink(m_nativePath.constData()) != 0 && errno != ENOENT) {
+            *result = fail(cannotLock(systemError(errno)));
+            return Step::Done;
+        }
+        m_hardLinkReplaced = true;
+        return Step::Again;
+    }
     // A free lock naming this computer was left by a copy that ended without removing it: simply taken.
     if (computer.isEmpty())
         m_replaced = bytes.isEmpty() ? u"празен файл"_s : u"файл с непознато съдържание"_s;
@@ -249,7 +264,8 @@ SingleInstance::Step SingleInstance::replaceEntry(const struct stat& entry, Resu
 bool SingleInstance::hold(int fd)
 {
     struct stat held = {}, named = {};
-    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || !S_ISREG(held.st_mode)
+    // Exactly one name: the text below is written in place, and must reach no other file.
+    if (::fstat(fd, &held) != 0 || held.st_nlink != 1 || !S_ISREG(held.st_mode)
         || ::lstat(m_nativePath.constData(), &named) != 0 || !sameFile(held, named)) {
         // Removed or replaced between the open and the lock: the lock is on a file nobody else will see.
         ::close(fd);
@@ -267,7 +283,10 @@ bool SingleInstance::hold(int fd)
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, bytes.constData(), bytes.size(), 0);
     }
     m_fd = fd;
-    if (!m_replaced.isEmpty()) {
+    if (m_hardLinkReplaced) {
+        m_message = u"На мястото на файла за заключване на Ravlen имаше препратка към друг файл. Препратката е "
+                    u"премахната, без файлът да бъде променен, и Ravlen продължава."_s;
+    } else if (!m_replaced.isEmpty()) {
         m_message = u"Файлът за заключване „%1“ беше оставен повреден (%2), вероятно от Ravlen, спрян неочаквано. "
                     u"Той е заменен с нов и Ravlen продължава."_s.arg(QDir::toNativeSeparators(m_path), m_replaced);
     }

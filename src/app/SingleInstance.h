@@ -59,4 +59,6 @@ private:
     QString m_message;
     // What kind of broken lock this start replaced, if any.
     QString m_replaced;
+    // A second name of another file stood where the lock belongs.
+    bool m_hardLinkReplaced = false;
 };

@@ -9,6 +9,7 @@
 #include "SingleInstance.h"
 #include "StartupMessages.h"
 #include "WindowRegistry.h"
+#include "storage/SafeFile.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,6 +30,9 @@ namespace Startup {
 bool main(QApplication& app)
 {
     CrashDumps::forbid();
+    // Before anything is written: a file size limit must make a write fail with a message, not end the
+    // program with the vault open.
+    SafeFile::failWritesPastTheSizeLimit();
     QApplication::setApplicationName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());

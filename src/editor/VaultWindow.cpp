@@ -205,9 +205,11 @@ void VaultWindow::copyPassword()
 
 void VaultWindow::openLocation()
 {
-    QString error;
-    if (!Browser::open(m_ui->locationList->currentText(), &error))
-        MessageBox::show(this, u"Error displaying file"_s, error, MessageBox::Icon::None);
+    // The helper's answer comes later; the window goes on meanwhile.
+    Browser::open(m_ui->locationList->currentText(), this, [this](bool opened, const QString& error) {
+        if (!opened)
+            MessageBox::show(this, u"Error displaying file"_s, error, MessageBox::Icon::None);
+    });
 }
 
 void VaultWindow::revealPassword()

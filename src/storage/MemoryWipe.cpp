@@ -1,5 +1,7 @@
 #include "MemoryWipe.h"
 
+#include <algorithm>
+
 namespace MemoryWipe {
 
 bool overwrite(QByteArray& buffer)
@@ -29,6 +31,19 @@ void release(QString& text)
 {
     overwrite(text);
     text = QString();
+}
+
+void append(QByteArray& buffer, QByteArrayView more)
+{
+    const qsizetype needed = buffer.size() + more.size();
+    if (needed > buffer.capacity() || !buffer.isDetached()) {
+        QByteArray larger;
+        larger.reserve(std::max(needed, buffer.capacity() * 2));
+        larger.append(buffer);
+        release(buffer);
+        buffer = std::move(larger);
+    }
+    buffer.append(more);
 }
 
 } // namespace MemoryWipe

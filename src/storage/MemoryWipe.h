@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -22,5 +23,9 @@ bool overwrite(QString& text);
 // Overwrites the buffer when it is the only holder, then empties it.
 void release(QByteArray& buffer);
 void release(QString& text);
+
+// Appends to a buffer that holds secrets. Growing a buffer moves its bytes to a larger allocation and
+// frees the old one as it is; here the old one is overwritten first.
+void append(QByteArray& buffer, QByteArrayView more);
 
 } // namespace MemoryWipe

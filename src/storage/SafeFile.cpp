@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,10 +95,76 @@ QString openFailure(const QString& path, int errorNumber)
     return FileMessages::reason(errorNumber);
 }
 
+// The random part of a temporary file's name: a 32-bit number in base 36, filled up with zeros.
+constexpr qsizetype RandomLength = 7;
+
 QByteArray temporaryName(const QByteArray& name)
 {
-    const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(7, '0');
+    const QByteArray random
+        = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(RandomLength, '0');
     return name + SafeFile::TemporaryInfix + random;
+}
+
+bool isRandomPart(QStringView part)
+{
+    for (const QChar c : part) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Overwrites the file with zeros in bounded pieces, however large it claims to be.
+void overwriteWithZeros(int fd, off_t size)
+{
+    static const QByteArray zeros(64 * 1024, '\0');
+    for (off_t done = 0; done < size;) {
+        const auto piece = std::size_t(std::min<off_t>(size - done, zeros.size()));
+        const ssize_t written = ::pwrite(fd, zeros.constData(), piece, done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        // A full disk (a sparse file), a size limit: what is left is unlinked all the same.
+        if (written <= 0)
+            return;
+        done += written;
+    }
+    ::fsync(fd);
+}
+
+// Removes one leftover of a cut-short write; true when it is gone.
+bool discardTemporary(int dir, const QByteArray& name)
+{
+    struct stat entry
+    {
+    };
+    // Looked at before it is opened: opening a device or a pipe may itself do something.
+    if (::fstatat(dir, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)
+        || entry.st_uid != ::geteuid())
+        return false;
+    // A file that is also another file must never be written, and one larger than any data file was not
+    // written by this program in full: both are only unlinked.
+    if (entry.st_nlink == 1 && entry.st_size <= SafeFile::MaxDataFileSize) {
+        const Descriptor file(
+            ::openat(dir, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened
+        {
+        };
+        if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && sameFile(entry, opened) && S_ISREG(opened.st_mode)
+            && opened.st_nlink == 1)
+            overwriteWithZeros(file.get(), std::min<off_t>(opened.st_size, SafeFile::MaxDataFileSize));
+    }
+    // Only if the name still names the file looked at.
+    struct stat again
+    {
+    };
+    if (::fstatat(dir, name.constData(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(entry, again))
+        return false;
+    return ::unlinkat(dir, name.constData(), 0) == 0;
 }
 
 bool writeAll(int fd, const QByteArray& data, int* errorNumber)
@@ -124,14 +192,42 @@ namespace SafeFile {
 bool isTemporaryOf(const QString& target, const QString& candidate)
 {
     const QString prefix = target + QLatin1String(TemporaryInfix);
-    if (candidate.size() != prefix.size() + 7 || !candidate.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < candidate.size(); ++i) {
-        const QChar c = candidate.at(i);
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
-            return false;
+    return candidate.size() == prefix.size() + RandomLength && candidate.startsWith(prefix)
+        && isRandomPart(QStringView(candidate).sliced(prefix.size()));
+}
+
+bool isTemporaryName(const QString& fileName)
+{
+    const qsizetype infix = fileName.size() - RandomLength - qsizetype(std::strlen(TemporaryInfix));
+    return infix > 0 && QStringView(fileName).sliced(infix).startsWith(QLatin1String(TemporaryInfix))
+        && isRandomPart(QStringView(fileName).sliced(fileName.size() - RandomLength));
+}
+
+QStringList removeTemporaries(const QString& folder)
+{
+    QStringList removed;
+    const Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
+        return removed;
+    // The names first: removing entries while the folder is read may skip some.
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (isTemporaryName(name) && discardTemporary(dir.get(), QFile::encodeName(name)))
+            removed.append(name);
     }
-    return true;
+    if (!removed.isEmpty())
+        ::fsync(dir.get());
+    return removed;
+}
+
+void failWritesPastTheSizeLimit()
+{
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool write(const QString& path, const QByteArray& data, QString* error)

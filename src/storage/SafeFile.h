@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Whole-or-nothing access to the program's data files, which are regular files only: a link, a
 // folder, a pipe or a device where a data file is expected is refused, never followed or opened.
@@ -20,6 +21,20 @@ inline constexpr qint64 MaxDataFileSize = 16 * 1024 * 1024;
 // and digits. A program killed in the middle of a write leaves it behind.
 inline constexpr char TemporaryInfix[] = ".part-";
 bool isTemporaryOf(const QString& target, const QString& candidate);
+// Whether the name is that of a temporary file of any write: "<name>.part-" and the seven letters.
+bool isTemporaryName(const QString& fileName);
+
+// Removes from one folder the temporary files that writes cut short left behind; they may hold a whole
+// vault. Each is overwritten with zeros before it is unlinked, unless it is also another file under
+// another name (a hard link: that file is left as it is) or larger than any data file (not the
+// program's own, and wiping it could take the whole disk): those are only unlinked. Files of other
+// accounts, and anything but regular files, are left alone. Returns the names of those removed.
+QStringList removeTemporaries(const QString& folder);
+
+// Past the file size limit (ulimit -f) the system ends a writing program with SIGXFSZ, before the
+// write can fail; with the signal ignored, the write fails with EFBIG and is reported like any other
+// failed write. Called once at start: it holds for the whole run.
+void failWritesPastTheSizeLimit();
 
 bool write(const QString& path, const QByteArray& data, QString* error);
 // Reads at most maxSize bytes; a file beyond that is an error. On an error *data is untouched.

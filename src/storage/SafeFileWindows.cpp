@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <aclapi.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -47,10 +50,84 @@ bool isFolder(const QString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The random part of a temporary file's name: a 32-bit number in base 36, filled up with zeros.
+constexpr qsizetype RandomLength = 7;
+
 QString temporaryName(const QString& path)
 {
-    const QByteArray random = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(7, '0');
+    const QByteArray random
+        = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(RandomLength, '0');
     return path + QLatin1String(SafeFile::TemporaryInfix) + QString::fromLatin1(random);
+}
+
+bool isRandomPart(QStringView part)
+{
+    for (const QChar c : part) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+// Overwrites the file with zeros in bounded pieces, however large it claims to be.
+void overwriteWithZeros(HANDLE file, qint64 size)
+{
+    static const QByteArray zeros(64 * 1024, '\0');
+    LARGE_INTEGER start = {};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return;
+    for (qint64 done = 0; done < size;) {
+        const DWORD piece = DWORD(std::min<qint64>(size - done, zeros.size()));
+        DWORD written = 0;
+        // A full disk (a sparse file): what is left is removed all the same.
+        if (!::WriteFile(file, zeros.constData(), piece, &written, nullptr) || written == 0)
+            return;
+        done += written;
+    }
+    ::FlushFileBuffers(file);
+}
+
+// Removes one leftover of a cut-short write; true when it is gone. Opened without following a link,
+// with delete access and no sharing, so the name cannot be swapped for another file in between.
+bool discardTemporary(const QString& path)
+{
+    const WindowsFiles::Entry entry = WindowsFiles::inspect(path);
+    if (!entry.exists
+        || (entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return false;
+    Handle file(::CreateFileW(wide(path).c_str(),
+                              GENERIC_READ | GENERIC_WRITE | DELETE,
+                              0,
+                              nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr));
+    if (!file.isOpen())
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(file.get(), &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    const QByteArray self = WindowsFiles::currentUserSid();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(
+            file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    // Another account's leftover is left to it.
+    const bool own = owner && !self.isEmpty() && ::EqualSid(owner, static_cast<PSID>(const_cast<char*>(self.data())));
+    ::LocalFree(descriptor);
+    if (!own)
+        return false;
+    const qint64 size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // A file that is also another file must never be written, and one larger than any data file was not
+    // written by this program in full: both are only removed.
+    if (info.nNumberOfLinks == 1 && size <= SafeFile::MaxDataFileSize)
+        overwriteWithZeros(file.get(), size);
+    FILE_DISPOSITION_INFO dispose = {};
+    dispose.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
 }
 
 bool writeAll(HANDLE file, const QByteArray& data, DWORD* error)
@@ -81,14 +158,32 @@ namespace SafeFile {
 bool isTemporaryOf(const QString& target, const QString& candidate)
 {
     const QString prefix = target + QLatin1String(TemporaryInfix);
-    if (candidate.size() != prefix.size() + 7 || !candidate.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < candidate.size(); ++i) {
-        const QChar c = candidate.at(i);
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
-            return false;
+    return candidate.size() == prefix.size() + RandomLength && candidate.startsWith(prefix)
+        && isRandomPart(QStringView(candidate).sliced(prefix.size()));
+}
+
+bool isTemporaryName(const QString& fileName)
+{
+    const qsizetype infix = fileName.size() - RandomLength - qsizetype(std::strlen(TemporaryInfix));
+    return infix > 0 && QStringView(fileName).sliced(infix).startsWith(QLatin1String(TemporaryInfix))
+        && isRandomPart(QStringView(fileName).sliced(fileName.size() - RandomLength));
+}
+
+QStringList removeTemporaries(const QString& folder)
+{
+    QStringList removed;
+    // The names first: removing entries while the folder is read may skip some.
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (isTemporaryName(name) && discardTemporary(QDir(folder).filePath(name)))
+            removed.append(name);
     }
-    return true;
+    return removed;
+}
+
+void failWritesPastTheSizeLimit()
+{
+    // Windows has no file size limit of a process: a write past what the disk holds fails as any other.
 }
 
 bool write(const QString& path, const QByteArray& data, QString* error)

@@ -12,6 +12,9 @@ class SealedKey
 public:
     static constexpr qsizetype KeyBytes = 32;
     static constexpr qsizetype CheckBytes = 16;
+    // A keyed digest of the password the key came from: tells whether a vault's master password is
+    // still the key's, without the password being kept.
+    static constexpr qsizetype TagBytes = 32;
 
     SealedKey() = default;
     ~SealedKey();
@@ -31,7 +34,7 @@ public:
 private:
     friend class SealedVault;
 
-    // Takes a freshly allocated guarded block of KeyBytes + CheckBytes.
+    // Takes a freshly allocated guarded block of KeyBytes + CheckBytes + TagBytes.
     SealedKey(unsigned char* secret, quint32 passes, quint32 memoryKiB, QByteArray salt);
     const unsigned char* unlock() const;
     void lock() const;

@@ -62,12 +62,24 @@ QByteArray checksum(QByteArrayView header)
     return sum;
 }
 
+// Keyed by the key check, which only the password gives: the tag tells nothing without it.
+void passwordTag(const unsigned char* secret, QByteArrayView password, unsigned char* tag)
+{
+    crypto_generichash(tag,
+                       SealedKey::TagBytes,
+                       bytes(password),
+                       static_cast<unsigned long long>(password.size()),
+                       secret + SealedKey::KeyBytes,
+                       SealedKey::CheckBytes);
+}
+
 // One Argon2id run, then the two subkeys; the Argon2id output itself is wiped at once.
 unsigned char* derive(QByteArrayView password, QByteArrayView salt, quint32 passes, quint32 memoryKiB)
 {
     ++derivations;
     auto* master = static_cast<unsigned char*>(sodium_malloc(crypto_kdf_KEYBYTES));
-    auto* secret = static_cast<unsigned char*>(sodium_malloc(SealedKey::KeyBytes + SealedKey::CheckBytes));
+    auto* secret
+        = static_cast<unsigned char*>(sodium_malloc(SealedKey::KeyBytes + SealedKey::CheckBytes + SealedKey::TagBytes));
     if (!master || !secret) {
         sodium_free(master);
         sodium_free(secret);
@@ -85,6 +97,7 @@ unsigned char* derive(QByteArrayView password, QByteArrayView salt, quint32 pass
         crypto_kdf_derive_from_key(secret, SealedKey::KeyBytes, CipherSubkey, KdfContext, master);
         crypto_kdf_derive_from_key(
             secret + SealedKey::KeyBytes, SealedKey::CheckBytes, CheckSubkey, KdfContext, master);
+        passwordTag(secret, password, secret + SealedKey::KeyBytes + SealedKey::CheckBytes);
     }
     sodium_free(master);
     if (failed) {
@@ -234,6 +247,19 @@ QByteArray SealedVault::seal(QByteArrayView plain, const SealedKey& key)
                                                secret);
     key.lock();
     return out;
+}
+
+bool SealedVault::isKeyOf(const SealedKey& key, QByteArrayView password)
+{
+    if (key.isNull())
+        return false;
+    unsigned char tag[SealedKey::TagBytes];
+    const unsigned char* secret = key.unlock();
+    passwordTag(secret, password, tag);
+    const bool same = sodium_memcmp(tag, secret + SealedKey::KeyBytes + SealedKey::CheckBytes, sizeof tag) == 0;
+    key.lock();
+    sodium_memzero(tag, sizeof tag);
+    return same;
 }
 
 int SealedVault::derivationCount()

@@ -73,6 +73,9 @@ public:
     // any data file may be.
     static QByteArray seal(QByteArrayView plain, const SealedKey& key);
 
+    // Whether the key was derived from this password; no derivation.
+    static bool isKeyOf(const SealedKey& key, QByteArrayView password);
+
     // How many key derivations ran in this process; for tests.
     static int derivationCount();
 };

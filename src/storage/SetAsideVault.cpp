@@ -2,6 +2,7 @@
 
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "UserAccount.h"
 #include "Vault.h"
 #include "VaultCodec.h"
@@ -55,7 +56,8 @@ bool SetAsideVault::write(const AppFolder& folder,
         path = QDir(dir).filePath(base.chopped(4) + u" (%1).Dat"_s.arg(n));
     if (!userName.isEmpty() && !folder.checkInside(path, error))
         return false;
-    QByteArray content = VaultCodec::encodeFileContent(workText, offset);
+    // A sealed work file is already a sealed vault file: set aside as it is.
+    QByteArray content = SealedVault::isSealed(workText) ? workText : VaultCodec::encodeFileContent(workText, offset);
     const bool ok = SafeFile::write(path, content, error);
     MemoryWipe::release(content);
     if (!ok)
@@ -83,7 +85,10 @@ QList<SetAsideVault> SetAsideVault::of(const AppFolder& folder, const QString& u
         QByteArray content;
         if (!SafeFile::read(path, &content, nullptr))
             continue;
-        const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr));
+        // A sealed one is whole only to its password: its header is what can be checked here.
+        const bool whole = SealedVault::isSealed(content)
+            ? SealedVault::checkHeader(content)
+            : Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr));
         MemoryWipe::release(content);
         if (!whole)
             continue;

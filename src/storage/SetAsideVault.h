@@ -9,7 +9,8 @@
 
 // A vault that was left in the work file and could not go back into its vault file at once, moved into
 // a file of its own so that the work file is free for every login. The file is a vault file like the
-// user's own (the work file's text, scrambled as the close would write it), owner-only, named with the
+// user's own (the work file's text, scrambled as the close would write it, or the sealed work file as it
+// is), owner-only, named with the
 // moment it was set aside: in its owner's folder when the owner is known, else in the application folder,
 // where the user whose vault it is can move it into the folder of that user.
 struct SetAsideVault

@@ -1,6 +1,9 @@
 #include "TextFile.h"
 
 #include "Cp1251.h"
+#include "MemoryWipe.h"
+
+#include <utility>
 
 namespace {
 
@@ -16,15 +19,27 @@ bool isLineEnd(char c)
 
 } // namespace
 
+// The text written may be a password: neither the encoded copy of a field nor a smaller allocation that
+// the file's text outgrew is freed before it is overwritten.
 void FieldWriter::writeField(const QString& text)
 {
     QByteArray bytes = Cp1251::encode(text);
-    if (bytes.contains(Quote))
-        bytes.replace("\"", "\"\"");
-    m_data.append(Quote);
-    m_data.append(bytes);
-    m_data.append(Quote);
-    m_data.append("\r\n", 2);
+    if (bytes.contains(Quote)) {
+        QByteArray doubled;
+        doubled.reserve(bytes.size() + bytes.count(Quote));
+        for (const char c : std::as_const(bytes)) {
+            doubled.append(c);
+            if (c == Quote)
+                doubled.append(Quote);
+        }
+        MemoryWipe::release(bytes);
+        bytes = std::move(doubled);
+    }
+    MemoryWipe::append(m_data, QByteArrayView(&Quote, 1));
+    MemoryWipe::append(m_data, bytes);
+    MemoryWipe::append(m_data, QByteArrayView(&Quote, 1));
+    MemoryWipe::append(m_data, "\r\n");
+    MemoryWipe::release(bytes);
 }
 
 FieldReader::FieldReader(QByteArray data)
@@ -61,9 +76,9 @@ bool FieldReader::readField(QString* value)
                 ++pos;
                 continue;
             }
-            bytes.append(d + start, pos - start);
+            MemoryWipe::append(bytes, QByteArrayView(d + start, pos - start));
             if (pos + 1 < n && d[pos + 1] == Quote) {
-                bytes.append(Quote);
+                MemoryWipe::append(bytes, QByteArrayView(&Quote, 1));
                 pos += 2;
                 start = pos;
                 continue;
@@ -73,7 +88,7 @@ bool FieldReader::readField(QString* value)
             break;
         }
         if (start >= 0) // no closing quote: the value runs to the end
-            bytes.append(d + start, n - start);
+            MemoryWipe::append(bytes, QByteArrayView(d + start, n - start));
         while (pos < n && d[pos] != Comma && !isLineEnd(d[pos]))
             ++pos;
         skipDelimiter();
@@ -89,5 +104,7 @@ bool FieldReader::readField(QString* value)
     }
     m_pos = pos;
     *value = Cp1251::decode(bytes);
+    // The field may be a password: its 8-bit copy goes now.
+    MemoryWipe::release(bytes);
     return true;
 }

@@ -30,6 +30,8 @@ public:
     bool readField(QString* value);
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    // Where the next read starts, in bytes from the beginning.
+    qsizetype position() const { return m_pos; }
 
 private:
     QByteArray m_data;

@@ -1,6 +1,7 @@
 #include "UserAccount.h"
 
 #include "Cp1251.h"
+#include "OwnEntry.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Vault.h"
@@ -34,6 +35,26 @@ QString printable(const QString& name)
             c = u'?';
     }
     return shown;
+}
+
+// The check of isUnfinished() against template bytes already read.
+bool isUnfinishedWith(const AppFolder& folder, const QString& name, const QByteArray& templateBytes)
+{
+    const QString user = folder.userFolder(name);
+    unsigned links = 0;
+    if (!folder.checkInside(folder.vaultFile(name), nullptr) || !OwnEntry::check(user, OwnEntry::Kind::Folder, &links))
+        return false;
+    const QStringList entries
+        = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return true;
+    const QString vault = folder.vaultFile(name);
+    if (entries != QStringList {QFileInfo(vault).fileName()} || !OwnEntry::check(vault, OwnEntry::Kind::File, &links)
+        || links != 1)
+        return false;
+    QByteArray bytes;
+    const bool untouched = SafeFile::read(vault, &bytes, nullptr) && bytes == templateBytes;
+    return untouched;
 }
 
 } // namespace
@@ -71,10 +92,17 @@ NameProblem checkNewName(const AppFolder& folder, const QString& name, const QSt
             return NameProblem::ExistingUser;
     }
     // A dangling link still occupies the name.
-    const QFileInfo existing(folder.userFolder(name));
-    if (existing.exists() || existing.isSymLink())
+    if (SafeFile::entryExists(folder.userFolder(name)) && !isUnfinished(folder, name))
         return NameProblem::ExistingFolder;
     return NameProblem::None;
+}
+
+bool isUnfinished(const AppFolder& folder, const QString& name)
+{
+    QByteArray templateBytes;
+    if (!SafeFile::read(folder.templateVault(), &templateBytes, nullptr))
+        return false;
+    return isUnfinishedWith(folder, name, templateBytes);
 }
 
 QString describe(NameProblem problem)
@@ -174,7 +202,8 @@ bool create(const AppFolder& folder, const QString& name, int offset, QString* e
         setError(error, why);
         return false;
     }
-    if (!SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
+    const bool takenOver = SafeFile::entryExists(folder.userFolder(name)) && isUnfinishedWith(folder, name, vault);
+    if (!takenOver && !SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
         setError(error, why);
         return false;
     }

@@ -25,8 +25,15 @@ enum class NameProblem {
 
 // The form of the name alone.
 NameProblem checkName(const QString& name);
-// The form, and that neither the user list nor the Users folder has the name yet.
+// The form, and that neither the user list nor the Users folder has the name yet. A folder that a new
+// user cut short by a kill left behind (isUnfinished) does not count: the new user takes it over.
 NameProblem checkNewName(const AppFolder& folder, const QString& name, const QStringList& users);
+
+// True when Users/<name> is what creating that user leaves when the program is killed before the user
+// list names it: a folder of the running user's own, not a link, that is empty or holds nothing but
+// Users/<name>/<name>.Dat with exactly the template's bytes. Nobody has logged into it, so nothing in it
+// can be lost. Whether the list names the user is the caller's to check.
+bool isUnfinished(const AppFolder& folder, const QString& name);
 
 // Why a name cannot be a user's folder, as the end of a sentence ("съдържа кавички"); empty for None.
 QString describe(NameProblem problem);
@@ -43,7 +50,7 @@ bool checkTemplate(const QByteArray& content, int offset, QString* error);
 
 // Makes Users/<name> and copies the template vault into Users/<name>/<name>.Dat byte for byte. The
 // template is checked against the offset first, and a linked Users folder is refused; on any failure
-// nothing is left behind and the reason is given.
+// nothing is left behind and the reason is given. An unfinished folder of the name is taken over.
 bool create(const AppFolder& folder, const QString& name, int offset, QString* error);
 // Undoes create(): removes the vault file and the folder made for the name.
 void discard(const AppFolder& folder, const QString& name);

@@ -3,6 +3,7 @@
 #include "SafeFile.h"
 #include "TextFile.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -25,6 +26,20 @@ std::optional<double> countNumber(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return std::nearbyint(value); // the default rounding mode rounds half to even
+}
+
+// The line (counted from 1) of the first name longer than the limit, or 0 when there is none. Every field
+// after the count is a name, listed or not.
+qsizetype lineOfTooLongName(const QByteArray& content, qsizetype limit)
+{
+    FieldReader reader(content);
+    QString field;
+    reader.readField(&field);
+    for (qsizetype start = reader.position(); reader.readField(&field); start = reader.position()) {
+        if (field.size() > limit)
+            return content.first(start).count('\n') + 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -77,6 +92,18 @@ bool UserList::read(const QString& path, UserList* list, QString* error)
     QByteArray content;
     if (!SafeFile::read(path, &content, error))
         return false;
+    // Such a name would stall the login's list for minutes while it is laid out, and could be no user's.
+    if (const qsizetype line = lineOfTooLongName(content, MaxNameLength); line > 0) {
+        if (error) {
+            *error = u"На ред %1 на файла „%2“ има име, по-дълго от %3 знака, а такова име не може да има нито "
+                     u"един потребител. Затова Ravlen не показва списъка с потребители и не променя файла; "
+                     u"трезорите не са засегнати. Премахнете този ред с текстов редактор или върнете файла от "
+                     u"резервно копие и стартирайте Ravlen отново."_s.arg(line)
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(MaxNameLength);
+        }
+        return false;
+    }
     *list = parse(content, true);
     return true;
 }

@@ -13,6 +13,9 @@ struct UserList
     // A count beyond the names in the file is not believed this far: the repetition of the last name
     // stops here. Names the file really holds are all read, however many.
     static constexpr int MaxEntries = 10000;
+    // A name becomes a folder's name and, with ".Dat", its vault file's; no system takes a file name of
+    // more than 255 characters, so no user could ever have been made with a longer name.
+    static constexpr int MaxNameLength = 255 - 4;
 
     QString count; // as read: may be empty or not a number
     QStringList names; // the entries the login window lists
@@ -23,7 +26,8 @@ struct UserList
     static UserList parse(const QByteArray& content, bool fileExists = true);
     // A missing file is no error: it gives the one empty entry. A file that exists but cannot be read
     // (no permission, a folder, a link, a pipe, too large) is: false with a sentence naming the file,
-    // and *list left as it was. Nothing may then be written over the file.
+    // and *list left as it was. Nothing may then be written over the file. So is a file with a name
+    // longer than MaxNameLength, which the program did not write; the sentence names its line.
     static bool read(const QString& path, UserList* list, QString* error);
 
     // The list to write when a user is added: the listed entries, then the unlisted names, then the

@@ -5,11 +5,15 @@
 
 namespace {
 
-QByteArray shifted(const QByteArray& in, int offset)
+// Room for `extra` more bytes is kept, so that a line end appended later moves nothing: the scrambled
+// vault is as good as plain text, and a grown buffer would free its first allocation unwiped.
+QByteArray shifted(const QByteArray& in, int offset, qsizetype extra = 0)
 {
     // Wrapping keeps every code in the byte, so that code 255 ("я") survives a round trip.
     const auto delta = static_cast<unsigned char>(((offset % 256) + 256) % 256);
-    QByteArray out(in.size(), Qt::Uninitialized);
+    QByteArray out;
+    out.reserve(in.size() + extra);
+    out.resize(in.size());
     const char* src = in.constData();
     char* dst = out.data();
     for (qsizetype i = 0, n = in.size(); i < n; ++i)
@@ -79,7 +83,7 @@ QByteArray withoutLineEndResidue(QByteArray decoded, int offset)
 
 QByteArray encodeFileContent(const QByteArray& plain, int offset)
 {
-    QByteArray out = scramble(plain, offset);
+    QByteArray out = shifted(plain, offset, 2);
     out.append("\r\n", 2);
     return out;
 }
@@ -97,7 +101,10 @@ bool exactText(const QByteArray& fileContent, int offset, QByteArray* plain)
 
 bool encodeFile(const QString& path, const QByteArray& plain, int offset, QString* error)
 {
-    return SafeFile::write(path, encodeFileContent(plain, offset), error);
+    QByteArray content = encodeFileContent(plain, offset);
+    const bool written = SafeFile::write(path, content, error);
+    MemoryWipe::release(content);
+    return written;
 }
 
 } // namespace VaultCodec

@@ -1,7 +1,9 @@
 #include "VaultSession.h"
 
+#include "Cp1251.h"
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "SetAsideVault.h"
 #include "TextFile.h"
 #include "UserAccount.h"
@@ -37,12 +39,20 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString noMemory()
+{
+    return u"Няма достатъчно свободна памет, за да се изчисли ключът на трезора. Затворете други програми и "
+           u"опитайте отново."_s;
+}
+
 } // namespace
 
-VaultSession::VaultSession(const AppFolder& folder, int offset)
+VaultSession::VaultSession(const AppFolder& folder, int offset, Settings::VaultFormat format)
     : m_folder(folder)
     , m_offset(offset)
+    , m_format(format)
 {
+    SealedVault::initialize();
 }
 
 VaultSession::~VaultSession() = default;
@@ -57,10 +67,10 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
         return Error::UnusableName;
     // Another account's work file or record may hold its vault: neither is ever written over.
     for (const QString& file : {m_folder.workFile(), m_folder.workFileOwner()}) {
-        if (SafeFile::entryExists(file) && !WorkFile::isOwnRegularFile(file, reason))
+        if (WorkFile::belongsToAnotherAccount(file, reason))
             return Error::WorkFileForeign;
     }
-    if (SafeFile::entryExists(m_folder.workFile())) {
+    if (WorkFile::isRegularFile(m_folder.workFile())) {
         QByteArray current;
         QString why;
         if (!WorkFile::readText(m_folder, &current, &why)) {
@@ -79,17 +89,36 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
     if (!SafeFile::read(path, &content, reason))
         return Error::VaultUnreadable;
     Vault parsed;
-    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, m_offset, &parsed, reason));
-    MemoryWipe::release(content);
-    if (!whole)
-        return Error::VaultDamaged;
-
-    if (!parsed.matchesMasterPassword(typedPassword)) {
-        parsed.wipe();
-        return Error::WrongPassword;
+    SealedKey key;
+    if (SealedVault::isSealed(content)) {
+        const Error error = openSealed(content, typedPassword, &parsed, &key, reason);
+        if (error != Error::None)
+            return error;
+    } else {
+        const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::VaultFile, m_offset, &parsed, reason));
+        MemoryWipe::release(content);
+        if (!whole)
+            return Error::VaultDamaged;
+        if (!parsed.matchesMasterPassword(typedPassword)) {
+            parsed.wipe();
+            return Error::WrongPassword;
+        }
+        // Sealed from the login on: the work file never holds it plain, and the close needs no derivation.
+        if (m_format == Settings::VaultFormat::Sealed) {
+            QByteArray password = Cp1251::encode(parsed.masterPassword);
+            const SealedVault::Outcome made = SealedVault::makeKey(password, SealedVault::Parameters {}, &key);
+            MemoryWipe::release(password);
+            if (made != SealedVault::Outcome::Opened) {
+                parsed.wipe();
+                setReason(reason, noMemory());
+                return Error::NoMemory;
+            }
+        }
     }
+    m_key = std::move(key);
+    m_locked = false;
 
-    QByteArray text = parsed.serialize();
+    QByteArray text = m_key.isNull() ? parsed.serialize() : SealedVault::seal(parsed.serialize(), m_key);
     // The record goes first: a work file holding a vault must never lack one that vouches for it.
     if (!writeRecord(userName, digestOf(text), reason)) {
         MemoryWipe::release(text);
@@ -102,6 +131,7 @@ VaultSession::open(const QString& userName, const QString& typedPassword, Vault*
     if (!written) {
         QFile::remove(m_folder.workFileOwner());
         m_userName.clear();
+        m_key.clear();
         parsed.wipe();
         return Error::WorkFileUnwritable;
     }
@@ -120,12 +150,21 @@ VaultSession::Error VaultSession::save(const Vault& vault, QString* reason)
     if (const Error error = checkWorkFile(&current, reason); error != Error::None)
         return error;
     MemoryWipe::release(current);
-    QByteArray text = vault.serialize();
+    if (m_locked)
+        return Error::PasswordNeeded;
+    QByteArray text;
+    SealedKey newKey;
+    if (const Error error = storedForm(vault, &text, &newKey, reason); error != Error::None)
+        return error;
     // The record vouches for the new text and the old one alike until the work file holds the new: a kill
     // in between leaves a work file that the next start can still put back.
     const bool written = writeRecord(m_userName, digestOf(text) + m_digest, reason) && writeWorkFile(text, reason);
     MemoryWipe::release(text);
-    return written ? Error::None : Error::WorkFileUnwritable;
+    if (!written)
+        return Error::WorkFileUnwritable;
+    if (!newKey.isNull())
+        m_key = std::move(newKey);
+    return Error::None;
 }
 
 VaultSession::Error VaultSession::close(QString* reason)
@@ -135,21 +174,42 @@ VaultSession::Error VaultSession::close(QString* reason)
     QByteArray content;
     if (const Error error = checkWorkFile(&content, reason); error != Error::None)
         return error;
+    if (m_locked)
+        return Error::PasswordNeeded;
+    const bool sealed = SealedVault::isSealed(content);
+    QByteArray text;
+    if (sealed && SealedVault::open(content, m_key, &text) != SealedVault::Outcome::Opened) {
+        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
     Vault vault;
-    const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, &vault, nullptr));
-    MemoryWipe::release(content);
+    const bool whole
+        = Vault::isWhole(Vault::decode(sealed ? text : content, Vault::Source::WorkFile, m_offset, &vault, nullptr));
+    MemoryWipe::release(text);
     const auto wipeVault = qScopeGuard([&vault] { vault.wipe(); });
     if (!whole) {
+        MemoryWipe::release(content);
         setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
         return Error::WorkFileDamaged;
     }
-    return writeVaultFile(vault, reason);
+    if (!sealed) {
+        MemoryWipe::release(content);
+        return writeVaultFile(vault, reason);
+    }
+    // The sealed bytes just checked go into the vault file as they are: no second derivation.
+    QString path;
+    if (!UserAccount::vaultFileOf(m_folder, m_userName, &path, reason))
+        return Error::VaultUnwritable;
+    return SafeFile::write(path, content, reason) ? Error::None : Error::VaultUnwritable;
 }
 
 VaultSession::Error VaultSession::closeFrom(const Vault& lastSaved, QString* reason)
 {
     if (!isOpen())
         return Error::NotOpen;
+    // Without its key a sealed vault could only be written back scrambled.
+    if (m_locked)
+        return Error::PasswordNeeded;
     return writeVaultFile(lastSaved, reason);
 }
 
@@ -162,6 +222,8 @@ bool VaultSession::wipe(QString* reason)
     QFile::remove(m_folder.workFileOwner());
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
     return true;
 }
 
@@ -171,9 +233,11 @@ void VaultSession::abandon()
     QByteArray record;
     QString name;
     if (SafeFile::read(recordPath, &record, nullptr) && FieldReader(record).readField(&name) && name == m_userName)
-        QFile::remove(recordPath);
+        removeOwnRecord();
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
 }
 
 VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reason)
@@ -181,6 +245,8 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
     userName->clear();
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
     const QString workFile = m_folder.workFile();
     const QString recordPath = m_folder.workFileOwner();
     if (!SafeFile::entryExists(workFile)) {
@@ -188,11 +254,16 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         return Error::None;
     }
     // Another account's work file, or one that cannot be read, may hold a vault: nothing here touches it.
-    if (!WorkFile::isOwnRegularFile(workFile, reason))
+    if (WorkFile::belongsToAnotherAccount(workFile, reason))
         return Error::WorkFileForeign;
     // Read once: what is checked here is what the digest vouches for later.
     QByteArray content;
     QString why;
+    if (!WorkFile::isRegularFile(workFile)) {
+        // A folder, a link or a device holds no vault of the program's; the login says what it is.
+        removeOwnRecord();
+        return Error::None;
+    }
     if (!WorkFile::readText(m_folder, &content, &why)) {
         setReason(reason,
                   u"Файлът Data1.dat не може да бъде прочетен и може да съдържа незатворен трезор. Ravlen няма "
@@ -201,7 +272,13 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         return Error::WorkFileForeign;
     }
     const auto forgetContent = qScopeGuard([&content] { MemoryWipe::release(content); });
-    if (!Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, nullptr, nullptr))) {
+    // A sealed work file is whole only to its password; its header is all that can be checked now.
+    const bool sealed = SealedVault::isSealed(content);
+    if (sealed && !SealedVault::checkHeader(content)) {
+        setReason(reason, u"Файлът Data1.dat съдържа повреден шифрован трезор. Ravlen няма да го променя."_s);
+        return Error::WorkFileForeign;
+    }
+    if (!sealed && !Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, m_offset, nullptr, nullptr))) {
         // A login that was cut short between the record and the work file left nothing to put back.
         removeOwnRecord();
         return Error::None;
@@ -244,7 +321,32 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
         return Error::WorkFileUnclaimed;
     }
     m_userName = name;
+    m_locked = sealed;
     *userName = name;
+    return Error::None;
+}
+
+VaultSession::Error VaultSession::unlock(const QString& password, QString* reason)
+{
+    if (!isOpen())
+        return Error::NotOpen;
+    if (!m_locked)
+        return Error::None;
+    QByteArray content;
+    if (const Error error = checkWorkFile(&content, reason); error != Error::None)
+        return error;
+    Vault vault;
+    SealedKey key;
+    const Error error = openSealed(content, password, &vault, &key, reason);
+    vault.wipe();
+    if (error == Error::SealedVaultDamaged) {
+        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        return Error::WorkFileDamaged;
+    }
+    if (error != Error::None)
+        return error;
+    m_key = std::move(key);
+    m_locked = false;
     return Error::None;
 }
 
@@ -272,6 +374,8 @@ VaultSession::Error VaultSession::setAside(QString* path, QString* reason)
     removeOwnRecord();
     m_userName.clear();
     m_digest.clear();
+    m_key.clear();
+    m_locked = false;
     if (path)
         *path = written.path;
     return Error::None;
@@ -307,10 +411,73 @@ VaultSession::Error VaultSession::writeVaultFile(const Vault& vault, QString* re
     QString path;
     if (!UserAccount::vaultFileOf(m_folder, m_userName, &path, reason))
         return Error::VaultUnwritable;
+    if (m_key.isNull()) {
+        QByteArray text = vault.serialize();
+        const bool written = VaultCodec::encodeFile(path, text, m_offset, reason);
+        MemoryWipe::release(text);
+        return written ? Error::None : Error::VaultUnwritable;
+    }
+    QByteArray sealed;
+    SealedKey newKey;
+    if (const Error error = storedForm(vault, &sealed, &newKey, reason); error != Error::None)
+        return error;
+    return SafeFile::write(path, sealed, reason) ? Error::None : Error::VaultUnwritable;
+}
+
+VaultSession::Error
+VaultSession::storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const
+{
     QByteArray text = vault.serialize();
-    const bool written = VaultCodec::encodeFile(path, text, m_offset, reason);
+    const auto wipeText = qScopeGuard([&text] { MemoryWipe::release(text); });
+    if (m_key.isNull()) {
+        *bytes = text;
+        return Error::None;
+    }
+    QByteArray password = Cp1251::encode(vault.masterPassword);
+    const bool keyFits = SealedVault::isKeyOf(m_key, password);
+    // A new master password: a new key, with a new salt.
+    const bool made
+        = keyFits || SealedVault::makeKey(password, SealedVault::Parameters {}, newKey) == SealedVault::Outcome::Opened;
+    MemoryWipe::release(password);
+    if (!made) {
+        setReason(reason, noMemory());
+        return Error::NoMemory;
+    }
+    *bytes = SealedVault::seal(text, keyFits ? m_key : *newKey);
+    return Error::None;
+}
+
+VaultSession::Error VaultSession::openSealed(
+    const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const
+{
+    QByteArray password = Cp1251::encode(typedPassword);
+    QByteArray text;
+    const SealedVault::Outcome outcome = SealedVault::open(content, password, &text, key);
+    MemoryWipe::release(password);
+    switch (outcome) {
+    case SealedVault::Outcome::Opened:
+        break;
+    case SealedVault::Outcome::WrongPassword:
+        return Error::WrongPassword;
+    case SealedVault::Outcome::OutOfMemory:
+        setReason(reason, noMemory());
+        return Error::NoMemory;
+    case SealedVault::Outcome::Damaged:
+        return Error::SealedVaultDamaged;
+    }
+    const bool whole = Vault::isWhole(Vault::decode(text, Vault::Source::WorkFile, m_offset, vault, reason));
     MemoryWipe::release(text);
-    return written ? Error::None : Error::VaultUnwritable;
+    if (!whole) {
+        key->clear();
+        return Error::SealedVaultDamaged;
+    }
+    // The key proves the password; the field that holds it must say the same.
+    if (!vault->matchesMasterPassword(typedPassword)) {
+        vault->wipe();
+        key->clear();
+        return Error::WrongPassword;
+    }
+    return Error::None;
 }
 
 bool VaultSession::writeRecord(const QString& userName, const QByteArray& digests, QString* reason)
@@ -326,7 +493,7 @@ void VaultSession::removeOwnRecord()
 {
     // Another account's record, or one others may have put there, is not this program's to remove.
     const QString record = m_folder.workFileOwner();
-    if (SafeFile::entryExists(record) && WorkFile::isOwnRegularFile(record, nullptr))
+    if (SafeFile::entryExists(record) && !WorkFile::belongsToAnotherAccount(record, nullptr))
         QFile::remove(record);
 }
 

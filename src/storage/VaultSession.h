@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AppFolder.h"
+#include "SealedKey.h"
+#include "Settings.h"
 #include "Vault.h"
 
 #include <QByteArray>
@@ -14,6 +16,12 @@
 // into a vault. Beside the work file a small record names the user whose vault it holds and the digest
 // of what the session wrote there (with the one before it while a save is under way), so that a vault
 // left open by a program that was killed can be put back at the next start, and nothing else can.
+//
+// A sealed vault stays sealed all the way: its key is derived once at the login and kept in guarded
+// memory, the work file holds the vault sealed under it (a fresh nonce at every save), and the close
+// writes the sealed bytes of the work file, checked under that key, into the vault file. A new master
+// password gets a new key with a new salt. With the sealed format chosen, a scrambled vault is sealed
+// the same way from its login on.
 class VaultSession
 {
 public:
@@ -22,6 +30,7 @@ public:
         UnusableName, // the name cannot be a user's (the empty entry, a path...), or its path runs through a link
         VaultUnreadable, // the vault file cannot be read
         VaultDamaged, // the vault file holds fewer than the vault's fields
+        SealedVaultDamaged, // the vault file is sealed, and damaged: changed since it was written, or cut short
         WrongPassword,
         UnclosedVault, // the work file still holds a vault that was never put back
         WorkFileUnwritable,
@@ -33,9 +42,11 @@ public:
         SetAsideFailed, // the vault in the work file could not be moved into a file of its own
         VaultUnwritable,
         NotOpen,
+        NoMemory, // the key of a sealed vault cannot be derived now: the memory it needs is not to be had
+        PasswordNeeded, // a sealed work file was taken over: unlock() with its master password comes first
     };
 
-    VaultSession(const AppFolder& folder, int offset);
+    VaultSession(const AppFolder& folder, int offset, Settings::VaultFormat format = Settings::VaultFormat::Scrambled);
     ~VaultSession();
     VaultSession(VaultSession&& other) noexcept;
     VaultSession& operator=(VaultSession&& other) noexcept;
@@ -75,6 +86,12 @@ public:
     // the work file is another account's or cannot be read, and nothing may touch it.
     Error adoptUnclosed(QString* userName, QString* reason);
 
+    // After adoptUnclosed(): whether the work file is sealed and its key still to be derived.
+    bool needsPassword() const { return isOpen() && m_locked; }
+    // Derives the key of a sealed work file taken over by adoptUnclosed(): WrongPassword, or
+    // WorkFileDamaged, or None with the session ready to close.
+    Error unlock(const QString& password, QString* reason);
+
     // Moves the vault in the work file, as adoptUnclosed() or this session last saw it, into a file of its
     // own: in its owner's folder when adoptUnclosed() named one (the application folder when that folder
     // cannot take it), else in the application folder. The work file then holds the closing marker, the
@@ -82,6 +99,7 @@ public:
     Error setAside(QString* path, QString* reason);
 
     bool isOpen() const { return !m_userName.isEmpty(); }
+    bool isSealed() const { return !m_key.isNull() || m_locked; }
     const QString& userName() const { return m_userName; }
 
     // What the windows may do to the work file outside a session: write the idle marker, unless the work
@@ -93,6 +111,11 @@ private:
     Error checkWorkFile(QByteArray* content, QString* reason) const;
     bool writeWorkFile(const QByteArray& content, QString* reason);
     Error writeVaultFile(const Vault& vault, QString* reason);
+    // The bytes that store the vault: sealed under the session's key (a new key when the master
+    // password is no longer the key's, in *newKey), or plain.
+    Error storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const;
+    Error openSealed(
+        const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const;
     bool writeRecord(const QString& userName, const QByteArray& digest, QString* reason);
     void removeOwnRecord();
 
@@ -100,4 +123,7 @@ private:
     int m_offset;
     QString m_userName;
     QByteArray m_digest; // of the work file as this session last wrote it, or as adoptUnclosed() found it
+    Settings::VaultFormat m_format;
+    SealedKey m_key; // while the open vault is sealed
+    bool m_locked = false; // a sealed work file taken over, its key not derived yet
 };

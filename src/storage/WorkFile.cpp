@@ -1,10 +1,11 @@
 #include "WorkFile.h"
 
+#include "Leftovers.h"
 #include "MemoryWipe.h"
 #include "SafeFile.h"
+#include "SealedVault.h"
 #include "TextFile.h"
 #include "Vault.h"
-#include "WorkFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,9 @@ bool holdsVault(const AppFolder& folder, int offset)
     QByteArray content;
     if (!readText(folder, &content, nullptr))
         return false;
+    // A sealed work file, even a damaged one, is a vault that was never put back: never overwritten.
+    if (SealedVault::isSealed(content))
+        return true;
     const bool whole = Vault::isWhole(Vault::decode(content, Vault::Source::WorkFile, offset, nullptr, nullptr));
     MemoryWipe::release(content);
     return whole;
@@ -43,9 +47,12 @@ bool holdsVault(const AppFolder& folder, int offset)
 
 bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error)
 {
-    if (SafeFile::entryExists(folder.workFile())) {
+    if (belongsToAnotherAccount(folder.workFile(), nullptr))
+        return true;
+    if (isRegularFile(folder.workFile())) {
+        // One that cannot be read may hold a vault all the same.
         QByteArray content;
-        if (!isOwnRegularFile(folder.workFile(), nullptr) || !readText(folder, &content, nullptr))
+        if (!readText(folder, &content, nullptr))
             return true;
         MemoryWipe::release(content);
     }
@@ -56,25 +63,7 @@ bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker,
 
 void removeLeftovers(const AppFolder& folder)
 {
-    const QDir dir(folder.root());
-    const QString workFile = QFileInfo(folder.workFile()).fileName();
-    const QString record = QFileInfo(folder.workFileOwner()).fileName();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!SafeFile::isTemporaryOf(workFile, name) && !SafeFile::isTemporaryOf(record, name))
-            continue;
-        const QString path = dir.filePath(name);
-        QString why;
-        if (!isPrivateRegularFile(path, &why))
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite)) {
-            file.write(QByteArray(file.size(), '\0'));
-            file.flush();
-            syncToDisk(file);
-            file.close();
-        }
-        QFile::remove(path);
-    }
+    Leftovers::removeAll(folder);
 }
 
 } // namespace WorkFile

@@ -1,5 +1,4 @@
 #include "WorkFile.h"
-#include "WorkFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,25 +37,27 @@ bool isPrivateRegularFile(const QString& path, QString* why)
     return true;
 }
 
-bool isOwnRegularFile(const QString& path, QString* why)
+bool belongsToAnotherAccount(const QString& path, QString* why)
 {
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why)
-            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
         return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        const QString account = ownerAccount(path);
-        if (why)
-            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
-                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
-                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
-        return false;
-    }
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
     return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString ownerAccount(const QString& path)
@@ -69,11 +70,6 @@ QString ownerAccount(const QString& path)
     if (const passwd* entry = ::getpwuid(st.st_uid))
         return QString::fromLocal8Bit(entry->pw_name);
     return QString::number(st.st_uid);
-}
-
-void syncToDisk(QFile& file)
-{
-    ::fsync(file.handle());
 }
 
 } // namespace WorkFile

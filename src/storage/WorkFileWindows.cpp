@@ -1,13 +1,11 @@
 #include "WindowsFiles.h"
 #include "WorkFile.h"
-#include "WorkFileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <aclapi.h>
-#include <io.h>
 #include <sddl.h>
 
 using namespace Qt::StringLiterals;
@@ -126,25 +124,30 @@ bool isPlainFile(const QString& path)
 
 } // namespace
 
-bool isOwnRegularFile(const QString& path, QString* why)
+// Another account's file: its owner is known and is neither the running account nor one that stands
+// above every file (the administrators own files that an administrator's programs create).
+bool belongsToAnotherAccount(const QString& path, QString* why)
 {
-    if (!isPlainFile(path)) {
-        if (why)
-            *why = u"„%1“ не е обикновен файл и Ravlen няма да го променя."_s.arg(QFileInfo(path).fileName());
+    if (!isPlainFile(path))
         return false;
-    }
     QByteArray owner = ownerOf(path);
     QByteArray self = WindowsFiles::currentUserSid();
-    if (owner.isEmpty() || self.isEmpty()
-        || !::EqualSid(static_cast<PSID>(owner.data()), static_cast<PSID>(self.data()))) {
-        const QString account = ownerAccount(path);
-        if (why)
-            *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен "
-                   u"трезор. Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да "
-                   u"върне трезора си."_s.arg(QFileInfo(path).fileName(), account);
+    if (owner.isEmpty() || self.isEmpty())
         return false;
-    }
+    const PSID ownerSid = static_cast<PSID>(owner.data());
+    if (::EqualSid(ownerSid, static_cast<PSID>(self.data())) || isMachineAuthority(ownerSid))
+        return false;
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
     return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    return isPlainFile(path);
 }
 
 QString ownerAccount(const QString& path)
@@ -166,13 +169,6 @@ QString ownerAccount(const QString& path)
     const QString result = QString::fromWCharArray(text);
     ::LocalFree(text);
     return result;
-}
-
-void syncToDisk(QFile& file)
-{
-    const intptr_t handle = ::_get_osfhandle(file.handle());
-    if (handle != -1)
-        ::FlushFileBuffers(reinterpret_cast<HANDLE>(handle));
 }
 
 } // namespace WorkFile

@@ -1,7 +1,8 @@
 // A running program with a vault open, for tests that end it from outside. Takes the application folder,
 // a user name and the master password; logs in through the login window as a user does, saves a new entry
 // into slot 20 through the data window and prints "saved". With "--editor" it then leaves the entry editor
-// open over the data window. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
+// open over the data window; with "--sealed" it runs with the sealed vault format. SIGTERM, SIGHUP and SIGINT end it
+// the way the program itself ends.
 #include "../editor/VaultWindowDriver.h"
 #include "LoginDriver.h"
 
@@ -31,9 +32,16 @@ int main(int argc, char* argv[])
                      &QCoreApplication::quit,
                      Qt::QueuedConnection);
     Appearance::apply();
-    AppContext::set(AppFolder(QString::fromLocal8Bit(argv[1])), Settings {});
+    bool leaveEditorOpen = false;
+    Settings settings;
+    for (int i = 4; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--editor") == 0)
+            leaveEditorOpen = true;
+        else if (qstrcmp(argv[i], "--sealed") == 0)
+            settings.vaultFormat = Settings::VaultFormat::Sealed;
+    }
+    AppContext::set(AppFolder(QString::fromLocal8Bit(argv[1])), settings);
     ProgramStart::endSessionOnSignals(app);
-    const bool leaveEditorOpen = argc > 4 && qstrcmp(argv[4], "--editor") == 0;
 
     LoginDriver::logIn(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultWindow* vault = VaultWindow::loaded();

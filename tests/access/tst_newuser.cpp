@@ -99,6 +99,38 @@ private slots:
         QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"2"_s, entries));
     }
 
+    // "Нов" killed after the folder or the template copy was made, before the list named the user: the
+    // next "Нов" with that name finishes the user instead of refusing the name for ever.
+    void userLeftUnlistedByAKillIsFinished_data()
+    {
+        QTest::addColumn<bool>("copyMade");
+        QTest::newRow("folder only") << false;
+        QTest::newRow("template copy made") << true;
+    }
+    void userLeftUnlistedByAKillIsFinished()
+    {
+        QFETCH(bool, copyMade);
+        const QString name = u"Мария"_s;
+        TestFolder folder;
+        folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
+        const QByteArray templateBytes = folder.readFile(folder.folder().templateVault());
+        QVERIFY(QDir().mkdir(folder.folder().userFolder(name)));
+        if (copyMade)
+            writeFile(folder.folder().vaultFile(name), templateBytes);
+        MessageLog log;
+
+        newUser([&](NewUserDialog* window) {
+            typeText(nameEdit(window), name);
+            QTest::mouseClick(okButton(window), Qt::LeftButton);
+        });
+
+        QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
+        QCOMPARE(folder.readFile(folder.folder().vaultFile(name)), templateBytes);
+        const QStringList entries {QString(), u"Петър"_s, name};
+        QCOMPARE(LoginDriver::entries(), entries);
+        QCOMPARE(folder.readFile(folder.folder().userListFile()), listFile(u"2"_s, entries));
+    }
+
     void countThatIsNoNumberCountsAsZero_data()
     {
         QTest::addColumn<QByteArray>("file");

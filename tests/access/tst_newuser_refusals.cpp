@@ -36,7 +36,11 @@ private slots:
         QFETCH(QString, name);
         TestFolder folder;
         folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
+        // Not an unfinished new user of that name: the folder holds a file of its own.
         QVERIFY(QDir(folder.folder().usersFolder()).mkdir(u"stray"_s));
+        QFile notes(folder.folder().userFolder(u"stray"_s) + u"/notes.txt"_s);
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("keep") == 4);
+        notes.close();
         const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(u"Петър"_s));
         const QByteArray listBefore = folder.readFile(folder.folder().userListFile());
         const QStringList rootBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

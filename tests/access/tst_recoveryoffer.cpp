@@ -231,6 +231,9 @@ private slots:
 
     void anotherAccountsWorkFileIsLeftAndNamed()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Handing a file to another account needs a second Windows account.");
+#else
         if (::getuid() != 0)
             QSKIP("Handing a file to another account needs root.");
         QFETCH(bool, holdsVault);
@@ -260,6 +263,7 @@ private slots:
         QCOMPARE(QFileInfo(folder.folder().workFile()).ownerId(), 65534u);
         if (holdsVault)
             QVERIFY(QFile::exists(folder.folder().workFileOwner()));
+#endif
     }
 };
 

@@ -1,11 +1,15 @@
 #include "TestFolder.h"
 
+#include "storage/Cp1251.h"
 #include "storage/SafeFile.h"
+#include "storage/SealedVault.h"
 #include "storage/SetAsideVault.h"
 #include "storage/Settings.h"
+#include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -20,17 +24,20 @@ const QString User = u"Иван"_s;
 const QString Master = u"pw"_s;
 
 // The vault as the holder leaves it saved: slot 20 holds its new entry.
-Vault savedVault()
+Vault savedVault(const QString& master = Master)
 {
-    Vault vault = sampleVault(Master);
+    Vault vault = sampleVault(master);
     vault.slotList[19] = {u"saved.example"_s, u"записан"_s, u"запазена"_s};
     return vault;
 }
 
-bool startHolder(QProcess& holder, const TestFolder& folder, const QStringList& extra = {})
+bool startHolder(QProcess& holder,
+                 const TestFolder& folder,
+                 const QStringList& extra = {},
+                 const QString& master = Master)
 {
     holder.setProcessChannelMode(QProcess::SeparateChannels);
-    holder.start(QStringLiteral(SESSION_HOLDER), QStringList {folder.path(), User, Master} + extra);
+    holder.start(QStringLiteral(SESSION_HOLDER), QStringList {folder.path(), User, master} + extra);
     if (!holder.waitForStarted(10000))
         return false;
     while (!holder.canReadLine()) {
@@ -38,6 +45,43 @@ bool startHolder(QProcess& holder, const TestFolder& folder, const QStringList& 
             return false;
     }
     return holder.readLine().trimmed() == "saved";
+}
+
+// The first field of the vault found in any file of the folder, plain or scrambled, or an empty text.
+QString fieldOnDisk(const QString& root, const Vault& vault)
+{
+    QStringList fields {vault.masterPassword};
+    for (const Slot& slot : vault.slotList)
+        fields << slot.location << slot.userName << slot.password;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return u"unreadable "_s + path;
+        const QByteArray bytes = file.readAll();
+        for (const QString& field : fields) {
+            const QByteArray plain = Cp1251::encode(field);
+            // Shorter texts turn up in random bytes by chance.
+            if (plain.size() >= 4
+                && (bytes.contains(plain) || bytes.contains(VaultCodec::scramble(plain, Settings::DefaultOffset))))
+                return field + u" in "_s + path;
+        }
+    }
+    return {};
+}
+
+// Whether the process has a handler of its own for the signal, from the kernel's account of it.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (quint64(1) << (signalNumber - 1));
+    }
+    return false;
 }
 
 } // namespace
@@ -77,6 +121,29 @@ private slots:
         QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 
+    void killedDuringASealedSessionLeavesNoFieldOnDisk()
+    {
+        const QString master = u"Главна-Парола"_s;
+        TestFolder folder;
+        folder.addUser(User, sampleVault(master));
+        SealedKey key;
+        QVERIFY(SealedVault::initialize());
+        QCOMPARE(SealedVault::makeKey(Cp1251::encode(master), {1, SealedVault::MinMemoryKiB}, &key),
+                 SealedVault::Outcome::Opened);
+        QVERIFY(SafeFile::write(
+            folder.folder().vaultFile(User), SealedVault::seal(sampleVault(master).serialize(), key), nullptr));
+        {
+            QProcess holder;
+            QVERIFY(startHolder(holder, folder, {u"--sealed"_s}, master));
+            QCOMPARE(fieldOnDisk(folder.path(), savedVault(master)), QString());
+            holder.kill();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        QVERIFY(SealedVault::isSealed(folder.workFileBytes()));
+        QCOMPARE(fieldOnDisk(folder.path(), savedVault(master)), QString());
+        QCOMPARE(fieldOnDisk(folder.path(), sampleVault(master)), QString());
+    }
+
     void killedAfterASaveIsOfferedBackAtTheNextStart()
     {
         TestFolder folder;
@@ -105,6 +172,9 @@ private slots:
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
 
         // Ended from outside while it asks: the safe answer, the vault set aside for its owner.
+        // Sent only once the program has taken the signal over: before that it would end the program the
+        // system's way, whatever the program does with it.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(ravlen.processId(), SIGTERM), 15000);
         ::kill(pid_t(ravlen.processId()), SIGTERM);
         QVERIFY(ravlen.waitForFinished(15000));
         QCOMPARE(ravlen.exitStatus(), QProcess::NormalExit);

@@ -1,10 +1,12 @@
 #include "app/PlatformServices.h"
 #include "app/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -49,6 +51,34 @@ qint64 parentOf(qint64 pid)
     return fields.value(1).toLongLong();
 }
 
+// No process runs the stand-in helper any more.
+bool noHelperRuns(const QString& helper)
+{
+    const QByteArray path = QFile::encodeName(helper);
+    const QStringList processes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::none_of(processes.begin(), processes.end(), [&](const QString& pid) {
+        return readFile(u"/proc/%1/cmdline"_s.arg(pid)).contains(path);
+    });
+}
+
+// What one press of "Отиди" learns, once it has learnt it.
+struct Answer
+{
+    int count = 0;
+    bool opened = false;
+    QString error;
+};
+
+// Starts the opening; the answer comes from the event loop.
+void openInto(const QString& location, QObject* context, Answer* answer)
+{
+    Browser::open(location, context, [answer](bool opened, const QString& error) {
+        ++answer->count;
+        answer->opened = opened;
+        answer->error = error;
+    });
+}
+
 } // namespace
 
 class TestBrowser : public QObject
@@ -80,10 +110,49 @@ private slots:
         QFETCH(QString, says);
         QTemporaryDir dir;
         Browser::setHelperProgram(body.isEmpty() ? dir.filePath(u"xdg-open"_s) : writeHelper(dir, body, executable));
-        QString error;
-        QVERIFY(!Browser::open(u"https://example.com"_s, &error));
-        QVERIFY2(error.contains(says), qPrintable(error));
+        Answer answer;
+        openInto(u"https://example.com"_s, this, &answer);
+        QTRY_COMPARE_WITH_TIMEOUT(answer.count, 1, 10000);
+        QVERIFY(!answer.opened);
+        QVERIFY2(answer.error.contains(says), qPrintable(answer.error));
         QVERIFY(noChildLeft());
+    }
+
+    // The press returns before the helper has answered, and the event loop runs on while it works: this
+    // helper answers only after the test, running after the press, has let it. Its failure still reaches
+    // the window.
+    void pressDoesNotWaitForTheHelper()
+    {
+        QTemporaryDir dir;
+        Browser::setHelperProgram(writeHelper(dir, "while [ ! -e \"${0%/*}/go\" ]; do sleep 0.05; done\nexit 3"_ba));
+        Answer answer;
+        openInto(u"https://example.com"_s, this, &answer);
+        QCOMPARE(answer.count, 0);
+        QFile go(dir.filePath(u"go"_s));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QTRY_COMPARE_WITH_TIMEOUT(answer.count, 1, 10000);
+        QVERIFY(!answer.opened);
+        QVERIFY2(answer.error.contains(u"Не е намерен уеб браузър"_s), qPrintable(answer.error));
+        QVERIFY(noChildLeft());
+    }
+
+    // A window closed before the helper answers hears nothing of it.
+    void answerAfterTheWindowIsGoneIsDropped()
+    {
+        QTemporaryDir dir;
+        Browser::setHelperProgram(writeHelper(dir, "while [ ! -e \"${0%/*}/go\" ]; do sleep 0.05; done\nexit 3"_ba));
+        Answer answer;
+        auto* window = new QObject;
+        openInto(u"https://example.com"_s, window, &answer);
+        delete window;
+        QFile go(dir.filePath(u"go"_s));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        // Whatever the helper does now, nothing is called; its end is seen through the stand-in's exit.
+        QTRY_VERIFY_WITH_TIMEOUT(noHelperRuns(dir.filePath(u"xdg-open"_s)), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.count, 0);
     }
 
     // The address is one argument of the helper, whatever it holds; no shell reads it.
@@ -107,10 +176,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
         Browser::setHelperProgram(writeHelper(dir, "printf '%s\\n%s' \"$#\" \"$1\" > arguments"_ba));
-        QString error;
-        const bool opened = Browser::open(location, &error);
+        Answer answer;
+        openInto(location, this, &answer);
+        QTRY_COMPARE_WITH_TIMEOUT(answer.count, 1, 10000);
         QDir::setCurrent(QDir::tempPath());
-        QVERIFY2(opened, qPrintable(error));
+        QVERIFY2(answer.opened, qPrintable(answer.error));
         QCOMPARE(readFile(dir.filePath(u"arguments"_s)), "1\n" + argument);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({u"arguments"_s, u"xdg-open"_s}));
         QVERIFY(noChildLeft());
@@ -133,11 +203,13 @@ private slots:
                                               "echo $$ > \"${0%/*}/pid\"\n"
                                               "exec sleep 60"_ba));
 
-        QString error;
-        const bool opened = Browser::open(u"https://example.com"_s, &error);
+        Answer answer;
+        openInto(u"https://example.com"_s, this, &answer);
         ::close(plainFd);
-        QVERIFY2(opened, qPrintable(error));
         QTRY_VERIFY(!readFile(dir.filePath(u"pid"_s)).isEmpty());
+        // It is still running when the wait for its answer ends: that counts as opened.
+        QTRY_COMPARE_WITH_TIMEOUT(answer.count, 1, 10000);
+        QVERIFY2(answer.opened, qPrintable(answer.error));
         const pid_t browser = pid_t(readFile(dir.filePath(u"pid"_s)).trimmed().toLongLong());
         QCOMPARE(::kill(browser, 0), 0);
         QVERIFY(::getsid(browser) != ::getsid(0));

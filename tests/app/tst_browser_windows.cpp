@@ -17,7 +17,25 @@ private slots:
     void otherLocationsStayIn_data();
     void otherLocationsStayIn();
     void failureIsTold();
+
+private:
+    // Opens the location and waits for the answer, which may come from the event loop.
+    bool open(const QString& location, QString* error);
 };
+
+bool TestBrowserWindows::open(const QString& location, QString* error)
+{
+    bool answered = false;
+    bool result = false;
+    Browser::open(location, this, [&](bool opened, const QString& why) {
+        answered = true;
+        result = opened;
+        *error = why;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000))
+        qFatal("The browser's answer never came");
+    return result;
+}
 
 void TestBrowserWindows::cleanup()
 {
@@ -45,7 +63,7 @@ void TestBrowserWindows::webAddressesGoOut()
         return true;
     });
     QString error;
-    QVERIFY(Browser::open(location, &error));
+    QVERIFY(open(location, &error));
     QCOMPARE(sent, address);
 }
 
@@ -68,7 +86,7 @@ void TestBrowserWindows::otherLocationsStayIn()
         return true;
     });
     QString error;
-    QVERIFY(!Browser::open(location, &error));
+    QVERIFY(!open(location, &error));
     QVERIFY(!called);
     QVERIFY(!error.isEmpty());
 }
@@ -78,7 +96,7 @@ void TestBrowserWindows::failureIsTold()
     // The shell is asked for real: a browser program that is not there.
     Browser::setHelperProgram(u"C:/Липсва/browser.exe"_s);
     QString error;
-    QVERIFY(!Browser::open(u"https://example.com"_s, &error));
+    QVERIFY(!open(u"https://example.com"_s, &error));
     QVERIFY2(error.contains(u"Не е намерена програмата"_s), qPrintable(error));
 }
 

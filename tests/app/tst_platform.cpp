@@ -39,7 +39,15 @@ private slots:
             return true;
         });
         QString error;
-        const bool ok = Browser::open(location, &error);
+        int answers = 0;
+        bool ok = false;
+        Browser::open(location, this, [&](bool result, const QString& why) {
+            ++answers;
+            ok = result;
+            error = why;
+        });
+        // Refused or handed to the opener: told at once.
+        QCOMPARE(answers, 1);
         QCOMPARE(ok, !opened.isEmpty());
         if (ok) {
             QCOMPARE(urls.size(), 1);

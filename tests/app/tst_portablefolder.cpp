@@ -31,6 +31,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(installed.places.dataFolder));
     }
 
+    // A portable folder whose template went missing (deleted by hand, not copied along): its users stay
+    // where they are, and the start says which file to put back, naming both folders.
+    void portableFolderWithUsersButNoTemplate_data()
+    {
+        QTest::addColumn<bool>("userFolder");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("nothing of users") << false << QStringList() << false;
+        QTest::newRow("user list naming nobody") << false << QStringList({QString()}) << false;
+        QTest::newRow("a user's folder") << true << QStringList() << true;
+        QTest::newRow("a listed user") << false << QStringList({QString(), u"Ана"_s}) << true;
+    }
+    void portableFolderWithUsersButNoTemplate()
+    {
+        QFETCH(bool, userFolder);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, stops);
+        Installation installed;
+        const auto& places = installed.places;
+        if (userFolder)
+            writeFile(places.programFolder + u"/Users/Ана/Ана.Dat"_s, "vault"_ba);
+        if (!listed.isEmpty()) {
+            UserList list;
+            list.count = QString::number(listed.size() - 1);
+            list.names = listed;
+            QVERIFY(list.write(places.programFolder + u"/Ravlen.dat"_s, nullptr));
+        }
+        const QStringList before = listing(places.programFolder);
+
+        QString error;
+        QString notice;
+        const QString chosen = AppFolderChoice::choose(places, &error, &notice);
+
+        QCOMPARE(listing(places.programFolder), before);
+        if (!stops) {
+            // An installed program: its data folder, as always.
+            QCOMPARE(chosen, places.dataFolder);
+            return;
+        }
+        QCOMPARE(chosen, QString());
+        QVERIFY2(error.contains(u"„%1“"_s.arg(places.programFolder)) && error.contains(u"„%1“"_s.arg(places.dataFolder))
+                     && error.contains(u"MatricaZaFiles.dat"_s),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo::exists(places.dataFolder));
+    }
+
     void portableFolderThatCannotBeWrittenIsNotUsed()
     {
         if (::geteuid() == 0)

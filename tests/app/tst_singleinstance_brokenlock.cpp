@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("link to a file outside") << u"link:outside/target"_s << false << true << replaced;
         QTest::newRow("link to nothing") << u"link:outside/missing"_s << false << true << replaced;
         QTest::newRow("link to a folder outside") << u"link:outside"_s << false << true << replaced;
+        // The lock is written in place: a second name of a file (a vault) must lose its name, never its content.
+        QTest::newRow("hard link to a file outside")
+            << u"hardlink:outside/target"_s << false << true << u"препратка към друг файл"_s;
         QTest::newRow("FIFO") << u"fifo"_s << false << true << replaced;
         QTest::newRow("socket") << u"socket"_s << false << true << replaced;
         QTest::newRow("folder") << u"folder"_s << false << false << u"има папка"_s;
@@ -118,6 +121,8 @@ private slots:
             writeFile(lock, QByteArray(100 * 1024, 'x'));
         } else if (shape.startsWith(u"link:"_s)) {
             QCOMPARE(::symlink(QFile::encodeName(base.filePath(shape.mid(5))).constData(), nativeLock.constData()), 0);
+        } else if (shape.startsWith(u"hardlink:"_s)) {
+            QCOMPARE(::link(QFile::encodeName(base.filePath(shape.mid(9))).constData(), nativeLock.constData()), 0);
         } else if (shape == u"fifo"_s) {
             QCOMPARE(::mkfifo(nativeLock.constData(), 0600), 0);
         } else if (shape == u"socket"_s) {
@@ -166,7 +171,9 @@ private slots:
             QVERIFY2(message.isEmpty(), said.constData());
         } else {
             QVERIFY2(message.contains(says), said.constData());
-            QVERIFY2(message.contains(QDir::toNativeSeparators(lock)), said.constData());
+            // A link taken away asks nothing of the user, who need not find the file.
+            if (!shape.startsWith(u"hardlink:"_s))
+                QVERIFY2(message.contains(QDir::toNativeSeparators(lock)), said.constData());
         }
         QCOMPARE(snapshot(outside), outsideBefore);
     }

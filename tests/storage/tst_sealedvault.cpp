@@ -1,8 +1,8 @@
 #include "storage/Cp1251.h"
 #include "storage/SealedVault.h"
 #include "storage/Settings.h"
-#include "storage/VaultCodec.h"
 #include "storage/Vault.h"
+#include "storage/VaultCodec.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -134,8 +134,7 @@ void TestSealedVault::roundTrip_data()
 {
     QTest::addColumn<Vault>("vault");
     QTest::addColumn<int>("offset");
-    const QList<std::pair<const char*, Vault>> vaults {
-        {"empty", Vault()}, {"full", fullVault()}, {"ya", yaVault()}};
+    const QList<std::pair<const char*, Vault>> vaults {{"empty", Vault()}, {"full", fullVault()}, {"ya", yaVault()}};
     for (const auto& [name, vault] : vaults) {
         for (const int offset : {2, 7, 10, 238, 255})
             QTest::addRow("%s, offset %d", name, offset) << vault << offset;
@@ -324,6 +323,11 @@ void TestSealedVault::keptKeyOpensWithoutDerivation()
     QByteArray again;
     QCOMPARE(SealedVault::open(resealed, key, &again), SealedVault::Outcome::Opened);
     QCOMPARE(again, text);
+    QCOMPARE(SealedVault::derivationCount(), before);
+    QVERIFY(SealedVault::isKeyOf(key, password(u"парола"_s)));
+    QVERIFY(!SealedVault::isKeyOf(key, password(u"Парола"_s)));
+    QVERIFY(!SealedVault::isKeyOf(key, QByteArray()));
+    QVERIFY(!SealedVault::isKeyOf(SealedKey(), password(u"парола"_s)));
     QCOMPARE(SealedVault::derivationCount(), before);
     // The key kept is the one the password gives: the file resealed under it opens with the password.
     QCOMPARE(SealedVault::open(resealed, password(u"парола"_s), &again), SealedVault::Outcome::Opened);

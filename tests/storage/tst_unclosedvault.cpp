@@ -86,6 +86,11 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver_data()
     QTest::newRow("no record") << u"no record"_s;
     QTest::newRow("work file writable by others") << u"work file 0666"_s;
     QTest::newRow("record writable by others") << u"record 0622"_s;
+    // Others outside the group alone: the check must not rest on the group's write bit.
+    QTest::newRow("work file writable by others only") << u"work file 0602"_s;
+    QTest::newRow("record writable by others only") << u"record 0602"_s;
+    QTest::newRow("work file of another account") << u"work file of uid 65534"_s;
+    QTest::newRow("record of another account") << u"record of uid 65534"_s;
     QTest::newRow("record is a link") << u"record link"_s;
     QTest::newRow("record names a path") << u"record ../x"_s;
     QTest::newRow("record is empty") << u"record empty"_s;
@@ -116,6 +121,17 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
         QFile::setPermissions(f.folder.workFile(), QFile::Permissions(0x6666));
     if (damage == u"record 0622")
         QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+    const auto othersOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther;
+    if (damage == u"work file 0602")
+        QVERIFY(QFile::setPermissions(f.folder.workFile(), othersOnly));
+    if (damage == u"record 0602")
+        QVERIFY(QFile::setPermissions(record, othersOnly));
+    if (damage.endsWith(u"of uid 65534"_s)) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another account");
+        const QString file = damage.startsWith(u"work file"_s) ? f.folder.workFile() : record;
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
     if (damage == u"record link") {
         const QString elsewhere = f.dir.filePath(u"elsewhere"_s);
         QVERIFY(QFile::rename(record, elsewhere));
@@ -145,7 +161,11 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
     VaultSession next(f.folder, Offset);
     QString user;
     QString reason;
-    QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileUnclaimed);
+    // Another account's work file is left to it; a vault of this account's that no record of its own
+    // vouches for is one nobody may claim.
+    const VaultSession::Error expected = damage == u"work file of uid 65534"_s ? VaultSession::Error::WorkFileForeign
+                                                                               : VaultSession::Error::WorkFileUnclaimed;
+    QCOMPARE(next.adoptUnclosed(&user, &reason), expected);
     QVERIFY(!reason.isEmpty());
     QVERIFY(user.isEmpty());
     QVERIFY(!next.isOpen());

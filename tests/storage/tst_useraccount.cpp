@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using UserAccount::NameProblem;
 
@@ -68,6 +74,7 @@ private slots:
         QCOMPARE(UserAccount::checkNewName(m_folder, u"\u0438\u0306"_s, {u"\u0439"_s}), NameProblem::ExistingUser);
 
         QVERIFY(QDir().mkdir(m_folder.userFolder(u"lost"_s)));
+        writeAll(m_folder.userFolder(u"lost"_s) + u"/notes.txt"_s, "x");
         QCOMPARE(UserAccount::checkNewName(m_folder, u"lost"_s, {}), NameProblem::ExistingFolder);
         writeAll(m_folder.userFolder(u"file"_s), "x");
         QCOMPARE(UserAccount::checkNewName(m_folder, u"file"_s, {}), NameProblem::ExistingFolder);
@@ -75,6 +82,84 @@ private slots:
         QCOMPARE(UserAccount::checkNewName(m_folder, u"dangling"_s, {}), NameProblem::ExistingFolder);
         // The form is checked first: a bad name is never looked up on disk.
         QCOMPARE(UserAccount::checkNewName(m_folder, u".."_s, {}), NameProblem::DotName);
+    }
+
+    // What a new user killed part way leaves: the folder alone, or the template copy that the user list
+    // never came to name. The next new user of that name takes it over; anything more is kept.
+    void unfinishedUserIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("takenOver");
+        QTest::newRow("empty folder") << u"empty"_s << true;
+        QTest::newRow("untouched template copy") << u"copy"_s << true;
+        QTest::newRow("copy that differs from the template") << u"changed copy"_s << false;
+        QTest::newRow("another file beside the copy") << u"copy and notes"_s << false;
+        QTest::newRow("copy with a second name") << u"linked copy"_s << false;
+        QTest::newRow("copy that is a link to the template") << u"symlinked copy"_s << false;
+        QTest::newRow("a link to a folder") << u"linked folder"_s << false;
+        QTest::newRow("folder of another account") << u"other account"_s << false;
+    }
+    void unfinishedUserIsTakenOver()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, takenOver);
+        const QString name = u"Мария"_s;
+        const QString user = m_folder.userFolder(name);
+        const QString vault = m_folder.vaultFile(name);
+        const QString elsewhere = m_dir->filePath(u"elsewhere"_s);
+        QVERIFY(QDir().mkdir(elsewhere));
+#ifdef Q_OS_WIN
+        if (left == u"linked folder"_s || left == u"symlinked copy"_s)
+            QSKIP("QFile::link makes a .lnk shortcut on Windows, not a link (junctions: tst_safefile_windows)");
+        if (left == u"other account"_s)
+            QSKIP("giving a folder to another account needs a second Windows account");
+#endif
+        if (left == u"linked folder"_s)
+            QVERIFY(QFile::link(elsewhere, user));
+        else
+            QVERIFY(QDir().mkdir(user));
+        if (left.contains(u"copy"_s) && !left.startsWith(u"symlinked"_s))
+            writeAll(vault, left == u"changed copy"_s ? templateFor(Offset + 1) : m_template);
+        if (left == u"copy and notes"_s)
+            writeAll(user + u"/notes.txt"_s, "keep");
+        if (left == u"linked copy"_s) {
+#ifdef Q_OS_WIN
+            QVERIFY(::CreateHardLinkW(
+                reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(elsewhere + u"/second"_s).utf16()),
+                reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(vault).utf16()),
+                nullptr));
+#else
+            QCOMPARE(
+                ::link(QFile::encodeName(vault).constData(), QFile::encodeName(elsewhere + u"/second"_s).constData()),
+                0);
+#endif
+        }
+        if (left == u"symlinked copy"_s)
+            QVERIFY(QFile::link(m_folder.templateVault(), vault));
+#ifndef Q_OS_WIN
+        if (left == u"other account"_s) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another account");
+            QCOMPARE(::chown(QFile::encodeName(user).constData(), 65534, 65534), 0);
+        }
+#endif
+        const QStringList before = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray vaultBefore = readAll(vault);
+
+        QCOMPARE(UserAccount::isUnfinished(m_folder, name), takenOver);
+        QCOMPARE(UserAccount::checkNewName(m_folder, name, {QString(), u"Иван"_s}),
+                 takenOver ? NameProblem::None : NameProblem::ExistingFolder);
+        QString error;
+        QCOMPARE(UserAccount::create(m_folder, name, Offset, &error), takenOver);
+        if (takenOver) {
+            QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList {name + u".Dat"_s});
+            QCOMPARE(readAll(vault), m_template);
+        } else {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            QCOMPARE(readAll(vault), vaultBefore);
+        }
     }
 
     void createCopiesTemplate_data()

@@ -58,6 +58,8 @@ private slots:
     void capNeverDropsRealNames();
     void unreadableFileIsAnError_data();
     void unreadableFileIsAnError();
+    void nameNoUserCouldHaveIsRefused_data();
+    void nameNoUserCouldHaveIsRefused();
     void countIsReadAsANumber_data();
     void countIsReadAsANumber();
     void writeBackGivesSameFields();
@@ -190,6 +192,48 @@ void TestUserList::unreadableFileIsAnError()
         QVERIFY(!read);
     }
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(list.count, sentinel().count);
+    QCOMPARE(list.names, sentinel().names);
+}
+
+// A name longer than any folder name: written by no program, and laid out in the login's list it would
+// stall the window for minutes. The list is refused with the line named; a name of the longest possible
+// length is read as always.
+void TestUserList::nameNoUserCouldHaveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line"); // 0: read as always
+    const QString longest(UserList::MaxNameLength, u'я');
+    const QString tooLong = longest + u'я';
+    QTest::newRow("longest possible name") << fields({u"1"_s, QString(), longest, QString()}) << 0;
+    QTest::newRow("one character too many") << fields({u"1"_s, QString(), tooLong, QString()}) << 3;
+    QTest::newRow("15 MiB name") << fields({u"1"_s, QString(15 * 1024 * 1024, u'a'), QString()}) << 2;
+    QTest::newRow("among names the count leaves unlisted")
+        << fields({u"1"_s, QString(), u"Иван"_s, u"Мария"_s, tooLong, QString()}) << 5;
+    QTest::newRow("two fields on a line") << "\"1\"\r\n\"\",\"" + QByteArray(300, 'x') + "\"\r\n\"\"\r\n"_ba << 2;
+}
+
+void TestUserList::nameNoUserCouldHaveIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    QVERIFY(SafeFile::write(path, content, nullptr));
+    UserList list = sentinel();
+    QString error;
+
+    const bool read = UserList::read(path, &list, &error);
+
+    if (line == 0) {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(list.names.value(1).size(), UserList::MaxNameLength);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(error.contains(u"На ред %1 "_s.arg(line)), qPrintable(error.left(300)));
+    QVERIFY(error.contains(QDir::toNativeSeparators(path)));
+    QVERIFY(error.size() < 1000);
     QCOMPARE(list.count, sentinel().count);
     QCOMPARE(list.names, sentinel().names);
 }

@@ -22,6 +22,7 @@ private slots:
     void unchangedVaultGoesBackByteForByte_data();
     void unchangedVaultGoesBackByteForByte();
     void savedEditsReachTheVault();
+    void wrongPasswordWritesNothing_data();
     void wrongPasswordWritesNothing();
     void typedPasswordMatchesOnlyTheMasterPassword_data();
     void typedPasswordMatchesOnlyTheMasterPassword();
@@ -81,12 +82,24 @@ void TestVaultSession::savedEditsReachTheVault()
     QCOMPARE(f.vaultBytes(u"Ana"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
 }
 
+void TestVaultSession::wrongPasswordWritesNothing_data()
+{
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letter case") << u"Tajna"_s << u"tajna"_s;
+    QTest::newRow("nothing typed for a master password") << u"Tajna"_s << QString();
+    QTest::newRow("a password typed where there is none") << QString() << u"Tajna"_s;
+    QTest::newRow("the start of it") << u"Tajna"_s << u"Taj"_s;
+}
+
 void TestVaultSession::wrongPasswordWritesNothing()
 {
+    QFETCH(QString, master);
+    QFETCH(QString, typed);
     Folder f;
-    f.addUser(u"Ana"_s, filledVault(u"Tajna"_s));
+    f.addUser(u"Ana"_s, filledVault(master));
     VaultSession session(f.folder, Offset);
-    QCOMPARE(session.open(u"Ana"_s, u"tajna"_s, nullptr, nullptr), VaultSession::Error::WrongPassword);
+    QCOMPARE(session.open(u"Ana"_s, typed, nullptr, nullptr), VaultSession::Error::WrongPassword);
     QCOMPARE(f.workBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
     QVERIFY(!session.isOpen());

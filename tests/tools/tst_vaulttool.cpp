@@ -2,8 +2,8 @@
 #include "storage/AppFolder.h"
 #include "storage/Cp1251.h"
 #include "storage/SealedVault.h"
-#include "storage/VaultCodec.h"
 #include "storage/Vault.h"
+#include "storage/VaultCodec.h"
 
 #include <QDir>
 #include <QFile>

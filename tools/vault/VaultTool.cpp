@@ -6,8 +6,8 @@
 #include "storage/SafeFile.h"
 #include "storage/SealedVault.h"
 #include "storage/Settings.h"
-#include "storage/VaultCodec.h"
 #include "storage/Vault.h"
+#include "storage/VaultCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,18 +36,16 @@ QString applicationFolderOf(const QString& path)
     return folder.absolutePath();
 }
 
-// The vault's fields and whether its master password is the one typed.
+// The vault's fields and whether its master password is the one typed: the reading the program's login
+// makes. A sealed vault's text is plain, as in the work file.
 enum class Reading { Whole, Damaged, WrongPassword };
 
-Reading readVault(const QByteArray& text, const QString& password)
+Reading readVault(const QByteArray& content, Vault::Source source, int offset, const QString& password)
 {
     Vault vault;
-    if (!Vault::parse(text, &vault, nullptr))
+    if (!Vault::isWhole(Vault::decode(content, source, offset, &vault, nullptr)))
         return Reading::Damaged;
-    // Stored text is in composed form; so is what is compared with it.
-    QString typed = password.normalized(QString::NormalizationForm_C);
-    const bool matches = vault.masterPassword == typed;
-    MemoryWipe::release(typed);
+    const bool matches = vault.matchesMasterPassword(password);
     vault.wipe();
     return matches ? Reading::Whole : Reading::WrongPassword;
 }
@@ -169,13 +167,9 @@ VaultTool::Exit VaultTool::readText(const QByteArray& content, const QString& pa
             return fail(Refused, wrong);
         if (outcome == SealedVault::Outcome::Damaged)
             return fail(Refused, damaged);
-        reading = readVault(*text, password);
+        reading = readVault(*text, Vault::Source::WorkFile, m_offset, password);
     } else {
-        // Read as the program reads it at the login.
-        QByteArray decoded
-            = VaultCodec::withoutLineEndResidue(VaultCodec::decodeFileContent(content, m_offset), m_offset);
-        reading = readVault(decoded, password);
-        MemoryWipe::release(decoded);
+        reading = readVault(content, Vault::Source::VaultFile, m_offset, password);
         if (reading == Reading::Whole && !VaultCodec::exactText(content, m_offset, text))
             return fail(Refused,
                         u"Файлът „%1“ не завършва като трезор, записан от Ravlen; нищо не е "
