@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RAVLEN_BUILD_DIR:-$root/build}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libxkbcommon-dev fonts-liberation2 xdg-utils libsodium-dev)
+          libxkbcommon-dev fonts-liberation2 xdg-utils qt6-translations-l10n libsodium-dev)
 packages+=("$@")
 
 missing=()

@@ -45,7 +45,7 @@ install_missing() {
 # The host's Qt tools (moc, uic, rcc) serve the cross build; Wine and a virtual display run the suite.
 install_missing build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev \
     libsodium-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox zip zstd
+    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox zip zstd qt6-translations-l10n
 
 # Debian's source packages, for what Debian has no MinGW build of.
 enable_sources() {
@@ -150,6 +150,11 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
     ${RAVLEN_WINDOWS_CMAKE_ARGS:-} >/dev/null
 nice -n 10 cmake --build "$build" -j "$jobs"
+# Qt's own texts in Bulgarian (the standard buttons, the context menus) are looked for beside the
+# program: Debian's translation is the same file for every system. The test programs live in the build's
+# top folder.
+mkdir -p "$build/translations"
+cp /usr/share/qt6/translations/qtbase_bg.qm "$build/translations/"
 
 # The folder a Windows user unpacks and starts ravlen.exe from: the program, Qt and its plugins, the
 # MinGW runtime, the template vault and the empty Users folder. Being writable and holding the template,
@@ -157,11 +162,12 @@ nice -n 10 cmake --build "$build" -j "$jobs"
 version=$(sed -n 's/^project(Ravlen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 dist=$build/dist/Ravlen
 rm -rf "$build/dist"
-mkdir -p "$dist/platforms" "$dist/styles" "$dist/Users"
+mkdir -p "$dist/platforms" "$dist/styles" "$dist/translations" "$dist/Users"
 cp "$build/app/ravlen.exe" "$build/app/MatricaZaFiles.dat" "$dist/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$dist/"
 cp "$qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
+cp /usr/share/qt6/translations/qtbase_bg.qm "$dist/translations/"
 cp "$mingw_runtime/libgcc_s_seh-1.dll" "$mingw_runtime/libstdc++-6.dll" "$mingw_libs/libwinpthread-1.dll" "$dist/"
 x86_64-w64-mingw32-strip --strip-unneeded "$dist"/*.exe "$dist"/*.dll "$dist"/platforms/*.dll "$dist"/styles/*.dll
 cp "$root/packaging/windows/README.txt" "$dist/"

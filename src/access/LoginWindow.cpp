@@ -3,14 +3,17 @@
 
 #include "NewUserDialog.h"
 #include "ProgramStart.h"
+#include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
 #include "editor/VaultWindow.h"
+#include "storage/FileMessages.h"
 #include "storage/UserList.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -25,6 +28,14 @@ namespace {
 QString withReason(const QString& message, const QString& reason)
 {
     return reason.isEmpty() ? message : message + u"\n\n"_s + reason;
+}
+
+QString unreadableVaultTitle(const QString& userName)
+{
+    const QFileInfo file(AppContext::folder().vaultFile(userName));
+    if (!file.exists() && !file.isSymLink())
+        return u"Трезорът на „%1“ липсва"_s.arg(userName);
+    return u"Трезорът на „%1“ не може да бъде прочетен"_s.arg(userName);
 }
 
 } // namespace
@@ -43,17 +54,12 @@ LoginWindow::LoginWindow()
     m_ui->userPicture->setPixmap(AppIcon::picture(u":/images/user.png"_s, QSize(32, 32)));
     m_ui->keyPicture->setPixmap(AppIcon::picture(u":/images/key.png"_s, QSize(32, 32)));
 
-    m_closingTimer = new QTimer(this);
-    m_closingTimer->setInterval(1800);
-    m_closingTimer->setSingleShot(true);
-
     // A pick by mouse, keys or wheel comes as activated; the window itself never changes the pick.
     connect(m_ui->userList, &QComboBox::activated, this, &LoginWindow::pickUser);
     connect(m_ui->showPasswordCheck, &QCheckBox::toggled, this, &LoginWindow::updatePasswordMask);
     connect(m_ui->enterButton, &QPushButton::clicked, this, &LoginWindow::enter);
     connect(m_ui->newUserButton, &QPushButton::clicked, this, &LoginWindow::openNewUserDialog);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &LoginWindow::writeMarkerAndUnload);
-    connect(m_closingTimer, &QTimer::timeout, this, &LoginWindow::finishClosing);
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -62,8 +68,7 @@ void LoginWindow::onLoad()
 {
     QString error;
     if (!UserList::read(AppContext::folder().userListFile(), &m_users, &error)) {
-        // Shown with the window, never by the hidden one of the closing sequence; no list is shown, and
-        // nothing is written over the file.
+        // Shown with the window; no list is shown, and nothing is written over the file.
         m_userListError = error;
         m_users = UserList();
     }
@@ -82,8 +87,11 @@ void LoginWindow::showEvent(QShowEvent* event)
     if (!m_userListError.isEmpty() && !m_userListErrorShown) {
         m_userListErrorShown = true;
         QTimer::singleShot(0, this, [this] {
-            MessageBox::warning(this,
-                                withReason(u"Списъкът на потребителите не може да бъде прочетен."_s, m_userListError));
+            MessageBox::warning(
+                this,
+                u"Списъкът на потребителите Ravlen.dat не може да бъде прочетен, затова в прозореца "
+                u"няма имена. %1\n\nТрезорите не са засегнати. %2"_s.arg(
+                    m_userListError, FileMessages::retryStep(m_userListError, u"стартирайте Ravlen отново"_s)));
         });
     }
 }
@@ -92,13 +100,16 @@ bool LoginWindow::appendUser(const QString& name, QString* error)
 {
     if (!m_userListError.isEmpty()) {
         if (error)
-            *error = withReason(u"Списъкът на потребителите не може да бъде прочетен, затова не се променя."_s,
-                                m_userListError);
+            *error = u"Списъкът на потребителите Ravlen.dat не може да бъде прочетен. %1 %2"_s.arg(
+                m_userListError, FileMessages::retryStep(m_userListError, u"стартирайте Ravlen отново"_s));
         return false;
     }
     const UserList next = m_users.withUser(name);
-    if (!next.write(AppContext::folder().userListFile(), error))
+    if (!next.write(AppContext::folder().userListFile(), error)) {
+        if (error)
+            *error += u' ' + FileMessages::retryStep(*error, u"опитайте отново"_s);
         return false;
+    }
     m_users = next;
     const QSignalBlocker blocker(m_ui->userList);
     const int selected = m_ui->userList->currentIndex();
@@ -144,15 +155,14 @@ void LoginWindow::updatePasswordMask()
 
 void LoginWindow::openNewUserDialog()
 {
-    NewUserDialog::showModal();
+    NewUserDialog dialog(
+        userNames(), [this](const QString& name, QString* error) { return appendUser(name, error); }, this);
+    dialog.exec();
 }
 
 bool LoginWindow::writeMarker(QString* error)
 {
-    // "1" once the closing sequence has put the vault back, "0" when no vault was opened here; a vault
-    // that was never put back stays in the work file until it is.
-    if (m_closedSession)
-        return m_closedSession->wipe(error);
+    // No vault was opened here; a vault that was never put back stays in the work file until it is.
     return VaultSession::writeIdleMarker(AppContext::folder(), AppContext::settings().offset, u"0"_s, error);
 }
 
@@ -162,19 +172,6 @@ void LoginWindow::writeMarkerAndUnload()
     if (!writeMarker(&error))
         MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, error));
     unload();
-}
-
-void LoginWindow::finishClosing()
-{
-    writeMarkerAndUnload();
-}
-
-void LoginWindow::finishClosingNow()
-{
-    if (!m_closingTimer->isActive())
-        return;
-    m_closingTimer->stop();
-    finishClosing();
 }
 
 void LoginWindow::enter()
@@ -197,13 +194,25 @@ void LoginWindow::enter()
     case VaultSession::Error::None:
         break;
     case VaultSession::Error::UnusableName:
-        MessageBox::warning(this, reason);
+        // The empty first entry of the list is refused with a sentence of its own.
+        if (userName.isEmpty()) {
+            MessageBox::warning(this, reason);
+            return;
+        }
+        MessageBox::warning(
+            this,
+            u"Трезорът на „%1“ не може да бъде отворен. %2\n\nНищо не е променено. Поправете това в "
+            u"папката на Ravlen или попитайте човека, който поддържа компютъра."_s.arg(userName, reason));
         return;
     case VaultSession::Error::VaultUnreadable:
-        MessageBox::show(this, u"Error Opening File"_s, reason, MessageBox::Icon::None);
+        // The description is the title: it names whose vault, and a title bar has no room for a path.
+        MessageBox::show(this, u"Error Opening File"_s, unreadableVaultTitle(userName), MessageBox::Icon::None);
         return;
     case VaultSession::Error::VaultDamaged:
-        MessageBox::warning(this, u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s);
+        MessageBox::warning(this,
+                            u"Трезорът на „%1“ е повреден или непълен и Ravlen не може да го отвори. Файлът му не е "
+                            u"променян. Ако имате резервно копие, върнете от него файла „%2“."_s.arg(
+                                userName, QDir::toNativeSeparators(AppContext::folder().vaultFile(userName))));
         return;
     case VaultSession::Error::SealedVaultDamaged:
         MessageBox::warning(this,
@@ -215,14 +224,16 @@ void LoginWindow::enter()
         MessageBox::warning(this, reason);
         return;
     case VaultSession::Error::WrongPassword:
-        if (!writeMarker(&reason))
-            MessageBox::warning(this, withReason(u"Работният файл не може да бъде изчистен."_s, reason));
+        // Nothing was written for a wrong password: the marker only confirms it, and a failure to write
+        // it loses nothing and asks for nothing.
+        writeMarker(&reason);
         MessageBox::warning(this, u"Грешна парола"_s);
         return;
     case VaultSession::Error::UnclosedVault:
         MessageBox::warning(this,
-                            u"Във файла Data1.dat все още има незатворен трезор, затова друг не може да бъде отворен. "
-                            u"Нищо не е загубено. Затворете Ravlen и го стартирайте отново."_s);
+                            u"Трезорът на „%1“ не може да бъде отворен, защото във файла Data1.dat още стои трезор, "
+                            u"който не е бил затворен. Нищо не е загубено. Затворете Ravlen и го стартирайте "
+                            u"отново: тогава той ще предложи да върне този трезор на мястото му."_s.arg(userName));
         return;
     case VaultSession::Error::WorkFileForeign:
         MessageBox::warning(this,
@@ -230,80 +241,22 @@ void LoginWindow::enter()
                                        u"Дотогава никой трезор в тази папка не може да бъде отворен. Нищо не е "
                                        u"загубено."_s));
         return;
-    default:
-        MessageBox::warning(this, withReason(u"Работният файл не може да бъде записан."_s, reason));
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileChanged:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::WorkFileUnclaimed:
+    case VaultSession::Error::SetAsideFailed:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
+        MessageBox::warning(this,
+                            u"Трезорът на „%1“ не е отворен: файлът Data1.dat, в който Ravlen го отваря, не може да "
+                            u"бъде записан. %2\n\nТрезорът не е променен. %3"_s.arg(
+                                userName, reason, FileMessages::retryStep(reason, u"натиснете „Влез“ отново"_s)));
         return;
     }
 
-    VaultWindow::instance().openVault(std::move(session), vault, &LoginWindow::closeVault);
+    VaultWindow::instance().openVault(std::move(session), vault, &VaultClosing::close);
     vault.wipe();
     unload();
-}
-
-bool LoginWindow::closeVault(VaultSession& session, const Vault& lastSaved, bool askUser)
-{
-    LoginWindow& login = instance();
-    Clipboard::clear();
-    login.m_closingTimer->start();
-    switch (login.beginClosing(session, lastSaved, askUser)) {
-    case Closing::PutBack:
-        if (!askUser)
-            login.finishClosingNow();
-        return true;
-    case Closing::KeepWorkFile:
-        // Nothing is wiped: the work file is not the program's to wipe, or the next start puts it back.
-        login.m_closingTimer->stop();
-        login.unload();
-        return true;
-    case Closing::StayOpen:
-        login.m_closingTimer->stop();
-        login.unload();
-        return false;
-    }
-    return false;
-}
-
-LoginWindow::Closing LoginWindow::beginClosing(VaultSession& session, const Vault& lastSaved, bool askUser)
-{
-    QString reason;
-    const VaultSession::Error error = session.close(&reason);
-    if (error == VaultSession::Error::None) {
-        m_closedSession = std::move(session);
-        return Closing::PutBack;
-    }
-    // A work file that is gone, unreadable or changed by someone else is never scrambled into the vault;
-    // what the window last saved is the user's vault.
-    const bool workFileLost = error != VaultSession::Error::VaultUnwritable;
-    const QString workFile = QDir::toNativeSeparators(AppContext::folder().workFile());
-    QString lead;
-    QString wayOut;
-    if (workFileLost) {
-        lead = error == VaultSession::Error::WorkFileUnreadable
-            ? u"Работният файл не може да бъде прочетен, затова данните не са върнати във файла на потребителя."_s
-            : u"Работният файл не съдържа данните, записани от Ravlen, затова те не са върнати във файла на "
-              u"потребителя."_s;
-        wayOut = u"Ако затворите сега, във файла на потребителя ще бъдат записани данните, както са записани "
-                 u"последно в този прозорец, а работният файл „%1“ няма да бъде променян."_s.arg(workFile);
-    } else {
-        lead = u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s;
-        wayOut = u"Ако затворите сега, данните остават в работния файл „%1“ и при следващото стартиране Ravlen "
-                 u"ще предложи да ги върне във файла на потребителя."_s.arg(workFile);
-    }
-    QWidget* parent = VaultWindow::loaded() ? static_cast<QWidget*>(VaultWindow::loaded()) : this;
-    if (askUser
-        && MessageBox::ask(parent,
-                           withReason(lead, reason) + u"\n\nДанните остават отворени, за да опитате отново. "_s
-                               + wayOut,
-                           u"Остави отворени"_s,
-                           u"Затвори"_s))
-        return Closing::StayOpen;
-    if (!workFileLost)
-        return Closing::KeepWorkFile;
-    if (session.closeFrom(lastSaved, &reason) != VaultSession::Error::None) {
-        // Neither file can take the vault: the window keeps it, whatever was asked.
-        MessageBox::warning(parent, withReason(u"Файлът на потребителя не може да бъде записан."_s, reason));
-        return askUser ? Closing::StayOpen : Closing::KeepWorkFile;
-    }
-    session.abandon();
-    return Closing::KeepWorkFile;
 }

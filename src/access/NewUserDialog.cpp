@@ -1,9 +1,9 @@
 #include "NewUserDialog.h"
 #include "ui_NewUserDialog.h"
 
-#include "LoginWindow.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 #include "storage/UserAccount.h"
 
@@ -18,7 +18,7 @@ QString refusal(NameProblem problem)
     case NameProblem::None:
         break;
     case NameProblem::Blank:
-        return u"Въведи потребителско име!"_s;
+        return u"Въведете потребителско име!"_s;
     case NameProblem::PathSeparator:
         return u"Потребителското име не може да съдържа „/“ или „\\“."_s;
     case NameProblem::DotName:
@@ -30,41 +30,43 @@ QString refusal(NameProblem problem)
     case NameProblem::ReservedCharacter:
         return u"Потребителското име не може да съдържа знаците : * ? < > |"_s;
     case NameProblem::NotStorable:
-        return u"Потребителското име съдържа знак, който не може да бъде записан. "
-               u"Използвай букви на кирилица и латиница, цифри и обичайните знаци."_s;
+        return u"Потребителското име съдържа знак, който Ravlen не може да запише. Използвайте букви на "
+               u"кирилица и латиница, цифри и обичайните знаци."_s;
     case NameProblem::ExistingUser:
         return u"Вече има потребител с това име!"_s;
     case NameProblem::ExistingFolder:
-        return u"В папката Users вече има папка с това име. Избери друго име."_s;
+        return u"В папката Users вече има папка с това име. Изберете друго име."_s;
     }
     return {};
 }
 
+// Nothing is left half made: the folder and the vault go again when the list cannot take the name.
+QString notCreated(const QString& name)
+{
+    return u"Потребителят „%1“ не е създаден и нищо не е променено.\n\n"_s.arg(name);
+}
+
 } // namespace
 
-NewUserDialog::NewUserDialog()
-    : m_ui(new Ui::NewUserDialog)
+NewUserDialog::NewUserDialog(const QStringList& userNames, AddToList addToList, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui::NewUserDialog)
+    , m_userNames(userNames)
+    , m_addToList(std::move(addToList))
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    WindowRegistry::centreWhenShown(this);
 
     connect(m_ui->nameEdit, &QLineEdit::textChanged, this, &NewUserDialog::updateOkButton);
     connect(m_ui->okButton, &QPushButton::clicked, this, &NewUserDialog::createUser);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &NewUserDialog::reject);
+
+    m_ui->okButton->setEnabled(false);
 }
 
 NewUserDialog::~NewUserDialog() = default;
-
-void NewUserDialog::reject()
-{
-    unload();
-}
-
-void NewUserDialog::onLoad()
-{
-    m_ui->okButton->setEnabled(false);
-}
 
 void NewUserDialog::updateOkButton()
 {
@@ -76,21 +78,22 @@ void NewUserDialog::createUser()
     const AppFolder& folder = AppContext::folder();
     // The list file keeps names composed, so the folder is named the way the login will find it.
     const QString name = Cp1251::normalized(m_ui->nameEdit->text());
-    if (const NameProblem problem = UserAccount::checkNewName(folder, name, LoginWindow::instance().userNames());
+    if (const NameProblem problem = UserAccount::checkNewName(folder, name, m_userNames);
         problem != NameProblem::None) {
         MessageBox::warning(this, refusal(problem));
         return;
     }
     QString error;
     if (!UserAccount::create(folder, name, AppContext::settings().offset, &error)) {
-        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        MessageBox::warning(this, notCreated(name) + error);
         return;
     }
-    if (!LoginWindow::instance().appendUser(name, &error)) {
+    if (!m_addToList(name, &error)) {
         // An unlisted vault could never be entered, and would block the name for good.
         UserAccount::discard(folder, name);
-        MessageBox::warning(this, u"Потребителят не беше създаден.\n"_s + error);
+        MessageBox::warning(this, notCreated(name) + error);
         return;
     }
-    unload();
+    m_name = name;
+    accept();
 }

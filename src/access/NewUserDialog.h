@@ -1,32 +1,35 @@
 #pragma once
 
-#include "app/SingleWindow.h"
-
 #include <QDialog>
 #include <QScopedPointer>
+
+#include <functional>
 
 namespace Ui {
 class NewUserDialog;
 }
 
-// Creates a user: a folder under Users, a copy of the template vault in it, and the name in the
-// login window's list.
-class NewUserDialog : public QDialog, public SingleWindow<NewUserDialog>
+// Creates a user: a folder under Users and a copy of the template vault in it; the name goes into the
+// user list through addToList, which returns false with the reason when the list cannot be saved.
+class NewUserDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    NewUserDialog();
+    using AddToList = std::function<bool(const QString& name, QString* error)>;
+    // userNames: every user there is, whose names a new one may not take.
+    NewUserDialog(const QStringList& userNames, AddToList addToList, QWidget* parent);
     ~NewUserDialog() override;
 
-    void reject() override;
+    // The user created, once exec() has returned Accepted.
+    QString name() const { return m_name; }
 
 private:
-    friend class SingleWindow<NewUserDialog>;
-    void onLoad();
-
     void updateOkButton();
     void createUser();
 
     QScopedPointer<Ui::NewUserDialog> m_ui;
+    QStringList m_userNames;
+    AddToList m_addToList;
+    QString m_name;
 };

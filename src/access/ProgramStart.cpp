@@ -2,6 +2,7 @@
 
 #include "LoginWindow.h"
 #include "UnclosedSealedDialog.h"
+#include "VaultClosing.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/Startup.h"
@@ -46,7 +47,7 @@ void setAsideUnclaimed(QWidget* parent, VaultSession& session, const QString& wh
     QString reason;
     if (session.setAside(&path, &reason) != VaultSession::Error::None) {
         MessageBox::warning(parent,
-                            u"Във файла Data1.dat има незатворен трезор, който не може да бъде преместен: %1\n\n"
+                            u"Във файла Data1.dat има незатворен трезор, който не може да бъде преместен. %1\n\n"
                             u"Нищо не е загубено: той остава там. Освободете място на диска или разрешете записа "
                             u"в папката на Ravlen и стартирайте Ravlen отново."_s.arg(reason));
         return;
@@ -58,18 +59,19 @@ void setAsideUnclaimed(QWidget* parent, VaultSession& session, const QString& wh
 
 void closeOpenWindows()
 {
-    // A modal window's loop must have ended before the window under it goes: run again from the top.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    // A modal window's loop, the close question's included, must have ended before the window under it
+    // goes: run again from the top.
+    VaultClosing* closing = VaultClosing::current();
+    if (QThread::currentThread()->loopLevel() > 1 || (closing && closing->isAsking())) {
         QTimer::singleShot(0, qApp, closeOpenWindows);
         return;
     }
     if (VaultWindow* vault = VaultWindow::loaded())
         vault->closeForShutdown();
-    if (LoginWindow* login = LoginWindow::loaded()) {
-        login->finishClosingNow();
-        if (LoginWindow::loaded())
-            login->unload();
-    }
+    if (LoginWindow* login = LoginWindow::loaded())
+        login->unload();
+    if (VaultClosing* waiting = VaultClosing::current())
+        waiting->finishNow();
     if (WindowRegistry::instance().count() == 0)
         QCoreApplication::quit();
 }
@@ -163,14 +165,14 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
             MessageBox::warning(
                 parent,
                 u"Трезорът на „%1“ е върнат, но файлът Data1.dat не може да бъде изчистен и "
-                u"паролите в него остават четими: %2\n\nЗатворете Ravlen и го стартирайте отново."_s.arg(user, reason));
+                u"паролите в него остават четими. %2\n\nЗатворете Ravlen и го стартирайте отново."_s.arg(user, reason));
         return false;
     }
     const QString whyNotBack = putBack ? reason : QString();
     QString path;
     if (session.setAside(&path, &reason) != VaultSession::Error::None) {
         MessageBox::warning(parent,
-                            u"Трезорът на „%1“ не може да бъде преместен от файла Data1.dat: %2\n\nНищо не е "
+                            u"Трезорът на „%1“ не може да бъде преместен от файла Data1.dat. %2\n\nНищо не е "
                             u"загубено: той остава там. Освободете място на диска или разрешете записа в папката "
                             u"на Ravlen и стартирайте Ravlen отново."_s.arg(user, reason));
         return false;
@@ -183,7 +185,7 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
     }
     if (putBack)
         MessageBox::warning(parent,
-                            u"Трезорът на „%1“ не може да бъде върнат в своя файл: %2\n\nНищо не е загубено: "
+                            u"Трезорът на „%1“ не може да бъде върнат в своя файл. %2\n\nНищо не е загубено: "
                             u"той е преместен в отделен файл в папката на „%1“ и Ravlen ще предложи да го върне "
                             u"при следващото стартиране или влизане на „%1“."_s.arg(user, whyNotBack));
     return true;
@@ -210,7 +212,7 @@ void offerSetAsideVaults(QWidget* parent, const QString& user, const QString& ex
     QString reason;
     if (!vault.putBack(folder, &reason))
         MessageBox::warning(parent,
-                            u"Трезорът на „%1“ не може да бъде върнат: %2\n\nНищо не е загубено: отделният файл "
+                            u"Трезорът на „%1“ не може да бъде върнат. %2\n\nНищо не е загубено: отделният файл "
                             u"остава и Ravlen ще предложи да го върне отново."_s.arg(user, reason));
 }
 
@@ -225,6 +227,9 @@ void endSession()
     if (ending)
         return;
     ending = true;
+    // A close question that is open gets the answer that asks nothing more and loses nothing.
+    if (VaultClosing* closing = VaultClosing::current())
+        closing->finishNow();
     for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
         QApplication::activeModalWidget()->close();
     QTimer::singleShot(0, qApp, closeOpenWindows);

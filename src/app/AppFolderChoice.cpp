@@ -1,6 +1,7 @@
 #include "AppFolderChoice.h"
 
 #include "storage/AppFolder.h"
+#include "storage/FileMessages.h"
 #include "storage/SafeFile.h"
 #include "storage/UserList.h"
 
@@ -10,6 +11,18 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The first start makes the folder piece by piece; a start cut short is finished by the next one.
+QString cannotPrepare(const QString& folder, const QString& why)
+{
+    return u"Ravlen не може да стартира, защото не може да подготви папката си „%1“. %2\n\nНищо не е загубено. "
+           u"%3"_s.arg(
+               QDir::toNativeSeparators(folder), why, FileMessages::retryStep(why, u"стартирайте Ravlen отново"_s));
+}
+
+} // namespace
 
 bool AppFolderChoice::holdsUsers(const QString& folder)
 {
@@ -46,14 +59,16 @@ QString AppFolderChoice::choose(const Places& places, QString* error, QString* n
         return {};
     }
     if (readOnlyPortable && holdsUsers(places.programFolder)) {
-        *error = u"Папката на програмата „%1“ съдържа потребители, но в нея не може да се записва, а без това "
-                 u"техните трезори не могат да бъдат отворени. Ravlen спира, вместо да продължи в папката с данни "
-                 u"„%2“, където тези потребители ги няма. Разрешете записа в „%1“ или копирайте папката на "
-                 u"място, където може да се пише, и стартирайте Ravlen оттам."_s.arg(program, data);
+        *error = u"В папката на програмата „%1“ има трезори, но в нея не може да се записва, а без това те не могат "
+                 u"да бъдат отворени. Ravlen спира, вместо да започне в папката „%2“, където тези трезори ги няма. "
+                 u"Трезорите не са променени. Разрешете записа в „%1“ или копирайте цялата папка на място, където "
+                 u"може да се пише, и стартирайте Ravlen оттам."_s.arg(program, data);
         return {};
     }
     if (places.dataFolder.isEmpty()) {
-        *error = u"Не може да се определи папката с данни на потребителя."_s;
+        *error = u"Ravlen не може да стартира, защото не може да определи къде да пази трезорите: системата не "
+                 u"назовава домашна папка за този потребител на компютъра. Нищо не е променено. Попитайте човека, "
+                 u"който поддържа компютъра."_s;
         return {};
     }
     const bool firstStart = !QFileInfo::exists(places.dataFolder);
@@ -61,8 +76,8 @@ QString AppFolderChoice::choose(const Places& places, QString* error, QString* n
         return {};
     // Said when the data folder is made, the first time it takes the program folder's place.
     if (readOnlyPortable && firstStart && notice) {
-        *notice = u"В папката на програмата „%1“ не може да се записва, затова Ravlen пази данните си в "
-                  u"папката „%2“."_s.arg(program, data);
+        *notice = u"В папката на програмата „%1“ не може да се записва, затова Ravlen пази трезорите в папката "
+                  u"„%2“. Правете резервни копия на тази папка."_s.arg(program, data);
     }
     return AppFolder(places.dataFolder).root();
 }
@@ -79,7 +94,9 @@ bool AppFolderChoice::prepareDataFolder(const Places& places, QString* error)
             QStringList looked;
             for (const QString& candidate : places.templateCandidates)
                 looked.append(QDir::toNativeSeparators(QDir::cleanPath(candidate)));
-            *error = u"Не е намерен образецът на трезор MatricaZaFiles.dat. Търсен е в:\n%1"_s.arg(looked.join(u'\n'));
+            *error = u"Ravlen не може да стартира, защото липсва образецът за нов трезор MatricaZaFiles.dat. "
+                     u"Нищо не е променено. Инсталирайте Ravlen отново или копирайте MatricaZaFiles.dat в една от "
+                     u"тези папки:\n%1"_s.arg(looked.join(u'\n'));
             return false;
         }
         source = *found;
@@ -90,16 +107,26 @@ bool AppFolderChoice::prepareDataFolder(const Places& places, QString* error)
     if (!QFileInfo::exists(data.root())) {
         const QString parent = QFileInfo(data.root()).absolutePath();
         if (!QDir().mkpath(parent)) {
-            *error = u"Папката „%1“ не може да бъде създадена."_s.arg(QDir::toNativeSeparators(parent));
+            *error = cannotPrepare(
+                data.root(),
+                u"Причина: папката „%1“ не може да бъде създадена."_s.arg(QDir::toNativeSeparators(parent)));
             return false;
         }
-        if (!SafeFile::makePrivateFolder(data.root(), error))
+        if (!SafeFile::makePrivateFolder(data.root(), error)) {
+            *error = cannotPrepare(data.root(), *error);
             return false;
+        }
     }
-    if (!QFileInfo(data.usersFolder()).isDir() && !SafeFile::makePrivateFolder(data.usersFolder(), error))
+    if (!QFileInfo(data.usersFolder()).isDir() && !SafeFile::makePrivateFolder(data.usersFolder(), error)) {
+        *error = cannotPrepare(data.root(), *error);
         return false;
+    }
     if (source.isEmpty())
         return true;
     QByteArray bytes;
-    return SafeFile::read(source, &bytes, error) && SafeFile::write(data.templateVault(), bytes, error);
+    if (!SafeFile::read(source, &bytes, error) || !SafeFile::write(data.templateVault(), bytes, error)) {
+        *error = cannotPrepare(data.root(), *error);
+        return false;
+    }
+    return true;
 }

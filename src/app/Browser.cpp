@@ -1,9 +1,10 @@
 #include "DetachedHelper.h"
 #include "PlatformServices.h"
+#include "storage/FileMessages.h"
 
 #include <QUrl>
 
-#include <cstring>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,29 +28,29 @@ QString& helperProgram()
 // is then the browser's, long after the press, and is not reported. The window is not held meanwhile.
 constexpr auto HelperWait = 2000ms;
 
-QString describe(const DetachedHelper::Outcome& outcome, const QString& program)
+// A short description, shown as a title bar: it names the browser, never the helper that starts it.
+QString describe(const DetachedHelper::Outcome& outcome)
 {
     using State = DetachedHelper::Outcome::State;
     switch (outcome.state) {
     case State::NotStarted:
         if (outcome.error == ENOENT)
-            return u"Не е намерена програмата %1, чрез която се отварят уеб адресите."_s.arg(program);
-        return u"Програмата %1 не можа да бъде стартирана: %2"_s.arg(
-            program, QString::fromLocal8Bit(std::strerror(outcome.error)));
+            return u"Не е намерен уеб браузър"_s;
+        return u"Уеб браузърът не се стартира: %1"_s.arg(FileMessages::reason(outcome.error));
     case State::Killed:
-        return u"Програмата %1 беше прекъсната, преди да отвори адреса."_s.arg(program);
+        return u"Отварянето на адреса беше прекъснато"_s;
     case State::Exited:
         switch (outcome.code) {
         case 1:
-            return u"Програмата %1 не прие адреса (грешка в извикването)."_s.arg(program);
+            return u"Уеб браузърът не прие адреса"_s;
         case 2:
-            return u"Адресът не беше намерен."_s;
+            return u"Адресът не беше намерен"_s;
         case 3:
-            return u"Не е намерен уеб браузър, който да отвори адреса."_s;
+            return u"Не е намерен уеб браузър"_s;
         case 4:
-            return u"Уеб браузърът не успя да отвори адреса."_s;
+            return u"Уеб браузърът не успя да отвори адреса"_s;
         default:
-            return u"Отварянето на адреса не успя (код %1)."_s.arg(outcome.code);
+            return u"Адресът не беше отворен (код %1)"_s.arg(outcome.code);
         }
     case State::StillRunning:
         break;
@@ -84,10 +85,10 @@ void open(const QString& location, QObject* context, Result done)
                           {url.toString(QUrl::FullyEncoded)},
                           HelperWait,
                           context,
-                          [program, done = std::move(done)](const DetachedHelper::Outcome& outcome) {
+                          [done = std::move(done)](const DetachedHelper::Outcome& outcome) {
                               const bool opened = outcome.state == DetachedHelper::Outcome::State::StillRunning
                                   || (outcome.state == DetachedHelper::Outcome::State::Exited && outcome.code == 0);
-                              done(opened, opened ? QString() : describe(outcome, program));
+                              done(opened, opened ? QString() : describe(outcome));
                           });
 }
 

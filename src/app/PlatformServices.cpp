@@ -49,7 +49,13 @@ void warning(QWidget* parent, const QString& prompt)
     show(parent, prompt, u"Ravlen"_s, Icon::Warning);
 }
 
-bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice)
+namespace {
+
+bool askWithEscape(QWidget* parent,
+                   const QString& prompt,
+                   const QString& defaultChoice,
+                   const QString& otherChoice,
+                   bool escapeGivesDefault)
 {
     if (messageHandler()) {
         messageHandler()({prompt, u"Ravlen"_s, Icon::Warning});
@@ -64,11 +70,26 @@ bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, c
     QPushButton* first = box.addButton(defaultChoice, QMessageBox::AcceptRole);
     QPushButton* other = box.addButton(otherChoice, QMessageBox::RejectRole);
     box.setDefaultButton(first);
-    box.setEscapeButton(other);
+    box.setEscapeButton(escapeGivesDefault ? first : other);
     if (parent && !parent->isVisible())
         box.setParent(nullptr, box.windowFlags());
     box.exec();
+    // A box closed from outside (the program being ended) has no button clicked.
+    if (!box.clickedButton())
+        return escapeGivesDefault;
     return box.clickedButton() == first;
+}
+
+} // namespace
+
+bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice)
+{
+    return askWithEscape(parent, prompt, defaultChoice, otherChoice, false);
+}
+
+bool askSafely(QWidget* parent, const QString& prompt, const QString& safeChoice, const QString& otherChoice)
+{
+    return askWithEscape(parent, prompt, safeChoice, otherChoice, true);
 }
 
 void setHandler(std::function<void(const Shown&)> handler, Questions questions)

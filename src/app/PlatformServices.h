@@ -31,6 +31,9 @@ void warning(QWidget* parent, const QString& prompt);
 // A choice between two ways on, titled with the product name: the first button is the default
 // (Enter), the second answers Esc and the close box. Returns true for the first.
 bool ask(QWidget* parent, const QString& prompt, const QString& defaultChoice, const QString& otherChoice);
+// The same for a question whose other choice cannot be taken back: Esc and the close box give the safe
+// choice, as Enter does. Returns true for the safe choice.
+bool askSafely(QWidget* parent, const QString& prompt, const QString& safeChoice, const QString& otherChoice);
 
 // Tests: while a handler is set, no box is shown; the handler receives what would have been, and
 // ask() returns the answer set with setNextAnswer() (the default choice when none was set). With

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "storage/FileMessages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,26 +63,14 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A command the user can paste into a terminal, whatever the path holds.
-QString removeCommand(const QString& path)
-{
-    QString quoted = path;
-    quoted.replace(u"'"_s, u"'\\''"_s);
-    return u"rm -f '%1'"_s.arg(quoted);
+    return FileMessages::reason(error);
 }
 
 QString kindOf(mode_t mode)
 {
     if (S_ISLNK(mode))
-        return u"символна връзка"_s;
-    if (S_ISFIFO(mode))
-        return u"именуван канал"_s;
-    if (S_ISSOCK(mode))
-        return u"сокет"_s;
-    return u"файл на устройство"_s;
+        return u"препратка"_s;
+    return u"специален файл"_s;
 }
 
 // Takes a whole-file write lock on the open description, never waiting. An open-description lock, not a
@@ -133,14 +123,14 @@ SingleInstance::Result SingleInstance::acquire()
                 return fail(cannotCheck(systemError(errno)));
             step = create(&result);
         } else if (S_ISDIR(entry.st_mode)) {
-            return fail(u"На мястото на файла за заключване „%1“ има папка, затова Ravlen не може да провери дали "
-                        u"вече е отворен. Преместете или изтрийте тази папка и стартирайте Ravlen отново."_s.arg(
-                            QDir::toNativeSeparators(m_path)));
+            return fail(u"Ravlen не може да провери дали вече е отворен, защото на мястото на файла за заключване "
+                        u"„%1“ има папка. Нищо не е променено. Преместете или изтрийте тази папка и стартирайте Ravlen "
+                        u"отново."_s.arg(QDir::toNativeSeparators(m_path)));
         } else if (entry.st_uid != ::geteuid()) {
-            return fail(u"Файлът за заключване „%1“ принадлежи на друг потребител (например е останал от "
-                        u"стартиране със sudo), затова Ravlen не може да провери дали вече е отворен. Ако Ravlen не "
-                        u"е отворен от друг потребител, изтрийте файла, например с командата\n%2\nи стартирайте "
-                        u"Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path), removeCommand(m_path)));
+            return fail(u"Ravlen не може да провери дали вече е отворен, защото файлът за заключване „%1“ е на друг "
+                        u"потребител на компютъра. Нищо не е променено. Ако Ravlen не е отворен от друг потребител, "
+                        u"изтрийте този файл (може да са нужни правата на администратора) и стартирайте Ravlen "
+                        u"отново."_s.arg(QDir::toNativeSeparators(m_path)));
         } else if (S_ISREG(entry.st_mode)) {
             step = useExisting(&result);
         } else {
@@ -165,8 +155,9 @@ SingleInstance::Step SingleInstance::create(Result* result)
     if (fd < 0) {
         if (errno == EEXIST)
             return Step::Again;
-        *result = fail(u"Файлът „%1“ не може да бъде създаден (%2), затова Ravlen не може да провери дали вече е "
-                       u"отворен."_s.arg(QDir::toNativeSeparators(m_path), systemError(errno)));
+        *result = fail(u"Ravlen не може да провери дали вече е отворен, защото файлът за заключване „%1“ не може "
+                       u"да бъде създаден: %2. Нищо не е променено. Отстранете причината и стартирайте Ravlen "
+                       u"отново."_s.arg(QDir::toNativeSeparators(m_path), systemError(errno)));
         return Step::Done;
     }
     const int error = tryLock(fd);
@@ -189,10 +180,9 @@ SingleInstance::Step SingleInstance::useExisting(Result* result)
     if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP)
             return Step::Again;
-        *result = fail(u"Файлът за заключване „%1“ не може да бъде отворен (%2), затова Ravlen не може да провери "
-                       u"дали вече е отворен. Ако Ravlen не е отворен, изтрийте файла, например с командата\n%3\nи "
-                       u"стартирайте Ravlen отново."_s.arg(
-                           QDir::toNativeSeparators(m_path), systemError(errno), removeCommand(m_path)));
+        *result = fail(u"Ravlen не може да провери дали вече е отворен, защото файлът за заключване „%1“ не може "
+                       u"да бъде отворен: %2. Нищо не е променено. Ако Ravlen не е отворен, изтрийте този файл и "
+                       u"стартирайте Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path), systemError(errno)));
         return Step::Done;
     }
     const int error = tryLock(fd);
@@ -213,10 +203,10 @@ SingleInstance::Step SingleInstance::useExisting(Result* result)
     const QString computer = got > MaxContent ? QString() : holderComputer(bytes);
     if (!computer.isEmpty() && computer != hostName()) {
         ::close(fd);
-        *result = fail(u"Според файла за заключване „%1“ Ravlen е отворен на компютъра „%2“. Затворете го там, "
-                       u"преди да го стартирате тук. Ако там Ravlen вече не е отворен, изтрийте файла, например с "
-                       u"командата\n%3\nи стартирайте Ravlen отново."_s.arg(
-                           QDir::toNativeSeparators(m_path), computer, removeCommand(m_path)));
+        *result = fail(
+            u"Ravlen е отворен на компютъра „%2“ (според файла за заключване „%1“). Нищо не е "
+            u"променено. Затворете го там и стартирайте Ravlen отново; ако там той вече не е отворен, "
+            u"изтрийте този файл и стартирайте Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path), computer));
         return Step::Done;
     }
     // The lock's text is written into the file it names; a file that also has another name (a vault linked
@@ -233,9 +223,8 @@ SingleInstance::Step SingleInstance::useExisting(Result* result)
         m_hardLinkReplaced = true;
         return Step::Again;
     }
-    // A free lock naming this computer was left by a copy that ended without removing it: simply taken.
-    if (computer.isEmpty())
-        m_replaced = bytes.isEmpty() ? u"празен файл"_s : u"файл с непознато съдържание"_s;
+    // A free lock naming this computer was left by a copy that ended without removing it, and an empty or
+    // garbled one by a copy cut short while writing it: simply taken, without a word.
     if (!hold(fd))
         return Step::Again;
     *result = Result::Acquired;
@@ -250,10 +239,10 @@ SingleInstance::Step SingleInstance::replaceEntry(const struct stat& entry, Resu
     if (::lstat(m_nativePath.constData(), &again) != 0 || !sameFile(entry, again))
         return Step::Again;
     if (::unlink(m_nativePath.constData()) != 0 && errno != ENOENT) {
-        *result = fail(
-            u"Файлът за заключване „%1“ е %2 и не може да бъде заменен (%3). Изтрийте го, например с "
-            u"командата\n%4\nи стартирайте Ravlen отново."_s.arg(
-                QDir::toNativeSeparators(m_path), kindOf(entry.st_mode), systemError(errno), removeCommand(m_path)));
+        *result = fail(u"Ravlen не може да провери дали вече е отворен, защото мястото на файла за заключване "
+                       u"„%1“ е заето от %2 и не може да бъде освободено: %3. Нищо не е променено. Изтрийте това, "
+                       u"което е там, и стартирайте Ravlen отново."_s.arg(
+                           QDir::toNativeSeparators(m_path), kindOf(entry.st_mode), systemError(errno)));
         return Step::Done;
     }
     m_replaced = kindOf(entry.st_mode);
@@ -287,8 +276,8 @@ bool SingleInstance::hold(int fd)
         m_message = u"На мястото на файла за заключване на Ravlen имаше препратка към друг файл. Препратката е "
                     u"премахната, без файлът да бъде променен, и Ravlen продължава."_s;
     } else if (!m_replaced.isEmpty()) {
-        m_message = u"Файлът за заключване „%1“ беше оставен повреден (%2), вероятно от Ravlen, спрян неочаквано. "
-                    u"Той е заменен с нов и Ravlen продължава."_s.arg(QDir::toNativeSeparators(m_path), m_replaced);
+        m_message = u"Мястото на файла за заключване „%1“ беше заето от %2; Ravlen постави там нов файл и "
+                    u"продължава."_s.arg(QDir::toNativeSeparators(m_path), m_replaced);
     }
     return true;
 }
@@ -301,12 +290,14 @@ SingleInstance::Result SingleInstance::fail(const QString& message)
 
 QString SingleInstance::cannotCheck(const QString& why) const
 {
-    return u"Файлът „%1“ не може да бъде проверен (%2), затова Ravlen не може да провери дали вече е отворен."_s.arg(
-        QDir::toNativeSeparators(m_path), why);
+    return u"Ravlen не може да провери дали вече е отворен, защото файлът за заключване „%1“ не може да бъде "
+           u"проверен: %2. Отстранете причината и стартирайте Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path),
+                                                                                    why);
 }
 
 QString SingleInstance::cannotLock(const QString& why) const
 {
-    return u"Файлът „%1“ не може да бъде заключен (%2), затова Ravlen не може да провери дали вече е отворен."_s.arg(
-        QDir::toNativeSeparators(m_path), why);
+    return u"Ravlen не може да провери дали вече е отворен, защото файлът за заключване „%1“ не може да бъде "
+           u"заключен: %2. Отстранете причината и стартирайте Ravlen отново."_s.arg(QDir::toNativeSeparators(m_path),
+                                                                                    why);
 }

@@ -6,6 +6,7 @@
 #include "Appearance.h"
 #include "CrashDumps.h"
 #include "PlatformServices.h"
+#include "QtTranslation.h"
 #include "SingleInstance.h"
 #include "StartupMessages.h"
 #include "WindowRegistry.h"
@@ -36,6 +37,8 @@ bool main(QApplication& app)
     QApplication::setApplicationName(u"Ravlen"_s);
     QGuiApplication::setDesktopFileName(u"ravlen"_s);
     QApplication::setWindowIcon(AppIcon::icon());
+    // Before the first box: its buttons are Qt's texts too.
+    QtTranslation::install(app);
     Appearance::apply();
     // A hidden login window finishes the closing sequence, so the last visible window closing is no
     // reason to end; the program ends when no window is loaded.

@@ -11,14 +11,19 @@ WindowRegistry& WindowRegistry::instance()
     return registry;
 }
 
-void WindowRegistry::add(QWidget* window)
+void WindowRegistry::add(QObject* window)
 {
     m_windows.insert(window);
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this, window] { remove(window); });
 }
 
-void WindowRegistry::remove(QWidget* window)
+void WindowRegistry::centreWhenShown(QWidget* window)
+{
+    window->installEventFilter(&instance());
+}
+
+void WindowRegistry::remove(QObject* window)
 {
     if (m_windows.remove(window) && m_windows.isEmpty())
         emit lastWindowUnloaded();
@@ -26,16 +31,18 @@ void WindowRegistry::remove(QWidget* window)
 
 void WindowRegistry::discardAll()
 {
-    const auto windows = m_windows;
-    for (QWidget* window : windows)
+    // One at a time: deleting one may take others with it, and they leave the set as they go.
+    while (!m_windows.isEmpty()) {
+        QObject* window = *m_windows.cbegin();
+        m_windows.remove(window);
         delete window;
-    m_windows.clear();
+    }
 }
 
 bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show) {
-        auto* window = static_cast<QWidget*>(watched);
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && event->type() == QEvent::Show) {
         if (!window->property("centred").toBool()) {
             window->setProperty("centred", true);
             const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

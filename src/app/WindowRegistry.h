@@ -5,8 +5,9 @@
 
 class QWidget;
 
-// Counts the loaded windows. The program ends when the last one is unloaded, not when the last
-// visible one closes: during the closing sequence a hidden login window keeps it alive.
+// Counts the loaded windows and whatever else keeps the program alive. The program ends when the last
+// one is unloaded, not when the last visible window closes: a vault put back but not yet wiped out of
+// the work file keeps it running with no window at all.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -14,9 +15,13 @@ class WindowRegistry : public QObject
 public:
     static WindowRegistry& instance();
 
-    void add(QWidget* window);
-    void remove(QWidget* window);
+    void add(QObject* window);
+    void remove(QObject* window);
     int count() const { return static_cast<int>(m_windows.size()); }
+
+    // Opens a window that is not counted (a dialog that lives in its opener's handler) centred on the
+    // screen, as every counted one.
+    static void centreWhenShown(QWidget* window);
 
     // Destroys every loaded window at once, running no handler: for tests that must start clean.
     void discardAll();
@@ -29,5 +34,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QSet<QWidget*> m_windows;
+    QSet<QObject*> m_windows;
 };

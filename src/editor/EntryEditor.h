@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SingleWindow.h"
+#include "storage/Vault.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -11,26 +11,26 @@ namespace Ui {
 class EntryEditor;
 }
 
-// Changes what the vault window shows for its selected slot. Nothing reaches the work file until that
-// slot is saved there.
-class EntryEditor : public QDialog, public SingleWindow<EntryEditor>
+// Changes the location, user name and password that the data window shows for one slot. It writes
+// nothing: once exec() returns Accepted, the window that opened it takes entry(), which reaches the
+// work file only when that slot is saved there.
+class EntryEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    EntryEditor();
+    // slotCaption names the slot in the title ("Данни: 1 / 20"); shown is what the window shows for it.
+    EntryEditor(const QString& slotCaption, const Slot& shown, QWidget* parent);
     ~EntryEditor() override;
 
-    void reject() override;
+    // What the user confirmed, in composed form.
+    Slot entry() const;
 
 private:
-    friend class SingleWindow<EntryEditor>;
-    void onLoad();
-
     void updatePasswordMask();
     void confirm();
 
-    bool refuseUnstorable(QLineEdit* box, const QString& prompt);
+    bool refuseUnstorable(QLineEdit* box, const QString& field);
 
     QScopedPointer<Ui::EntryEditor> m_ui;
 };

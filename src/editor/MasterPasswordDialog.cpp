@@ -1,18 +1,24 @@
 #include "MasterPasswordDialog.h"
 #include "ui_MasterPasswordDialog.h"
 
-#include "VaultWindow.h"
 #include "app/PlatformServices.h"
+#include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 
 using namespace Qt::StringLiterals;
 
-MasterPasswordDialog::MasterPasswordDialog()
-    : m_ui(new Ui::MasterPasswordDialog)
+MasterPasswordDialog::MasterPasswordDialog(std::function<bool(const QString&)> isMasterPassword,
+                                           std::function<bool(const QString&)> store,
+                                           QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui::MasterPasswordDialog)
+    , m_isMasterPassword(std::move(isMasterPassword))
+    , m_store(std::move(store))
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    WindowRegistry::centreWhenShown(this);
 
     connect(m_ui->showPasswordCheck, &QCheckBox::toggled, this, &MasterPasswordDialog::updatePasswordMask);
     connect(m_ui->changeButton, &QPushButton::clicked, this, &MasterPasswordDialog::change);
@@ -21,9 +27,9 @@ MasterPasswordDialog::MasterPasswordDialog()
 
 MasterPasswordDialog::~MasterPasswordDialog() = default;
 
-void MasterPasswordDialog::reject()
+QString MasterPasswordDialog::newPassword() const
 {
-    unload();
+    return Cp1251::normalized(m_ui->repeatPasswordEdit->text());
 }
 
 void MasterPasswordDialog::updatePasswordMask()
@@ -36,21 +42,27 @@ void MasterPasswordDialog::updatePasswordMask()
 
 void MasterPasswordDialog::change()
 {
-    VaultWindow& vault = VaultWindow::instance();
     // Stored passwords are in composed form; so is what is compared with them.
-    if (!vault.matchesMasterPassword(m_ui->currentPasswordEdit->text())
+    if (!m_isMasterPassword(m_ui->currentPasswordEdit->text())
         || Cp1251::normalized(m_ui->newPasswordEdit->text()) != Cp1251::normalized(m_ui->repeatPasswordEdit->text())) {
         MessageBox::warning(this, u"Въведи правилно паролата!"_s);
         return;
     }
-    if (!Cp1251::canStore(m_ui->repeatPasswordEdit->text())) {
+    int place = 0;
+    if (!Cp1251::firstUnstorable(m_ui->repeatPasswordEdit->text(), &place).isEmpty()) {
+        // Named by its place: the boxes show dots, and the password is not shown.
+        const QString step = m_ui->showPasswordCheck->isChecked()
+            ? u"Заменете го с буква на кирилица или латиница, цифра или обичаен знак."_s
+            : u"Отметнете „Показвай какво пиша“, за да го видите, и го заменете с буква на кирилица или "
+              u"латиница, цифра или обичаен знак."_s;
         MessageBox::warning(this,
-                            u"Новата парола съдържа знак, който не може да бъде записан. "
-                            u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s);
+                            u"Новата парола съдържа знак, който Ravlen не може да запише (знак номер %1). Паролата "
+                            u"за достъп не е променена. %2"_s.arg(place)
+                                .arg(step));
         return;
     }
-    // The vault window tells the user itself when the work file cannot be written; the dialog then stays
-    // open for another try, and the old master password stands.
-    if (vault.setMasterPassword(Cp1251::normalized(m_ui->repeatPasswordEdit->text())))
-        unload();
+    // A work file that cannot be written keeps the dialog open for another try; the old master password
+    // then stands.
+    if (m_store(newPassword()))
+        accept();
 }

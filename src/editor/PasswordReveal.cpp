@@ -1,36 +1,40 @@
 #include "PasswordReveal.h"
 #include "ui_PasswordReveal.h"
 
-#include "VaultWindow.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
+#include "app/WindowRegistry.h"
 
 using namespace Qt::StringLiterals;
 
-PasswordReveal::PasswordReveal()
-    : m_ui(new Ui::PasswordReveal)
+PasswordReveal::PasswordReveal(const QString& password,
+                               std::function<bool(const QString&)> isMasterPassword,
+                               QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui::PasswordReveal)
+    , m_password(password)
+    , m_isMasterPassword(std::move(isMasterPassword))
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     // A tool window carries no icon; an empty one keeps the application's icon from showing.
     setWindowIcon(AppIcon::none());
+    WindowRegistry::centreWhenShown(this);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &PasswordReveal::reveal);
 }
 
-PasswordReveal::~PasswordReveal() = default;
-
-void PasswordReveal::reject()
+PasswordReveal::~PasswordReveal()
 {
-    unload();
+    m_password.fill(u'\0');
 }
 
 void PasswordReveal::reveal()
 {
-    const VaultWindow& vault = VaultWindow::instance();
-    // A wrong password gets no message: the window simply closes.
-    if (vault.matchesMasterPassword(m_ui->masterPasswordEdit->text()))
-        MessageBox::show(this, vault.shownEntry().password, u"Ravlen"_s, MessageBox::Icon::Information);
-    unload();
+    // A wrong password gets no message: the window simply closes, after the password if it was shown.
+    m_revealed = m_isMasterPassword(m_ui->masterPasswordEdit->text());
+    if (m_revealed)
+        MessageBox::show(this, m_password, u"Ravlen"_s, MessageBox::Icon::Information);
+    accept();
 }

@@ -1,31 +1,32 @@
 #pragma once
 
-#include "app/SingleWindow.h"
-
 #include <QDialog>
 #include <QScopedPointer>
+
+#include <functional>
 
 namespace Ui {
 class PasswordReveal;
 }
 
-// Shows the selected slot's password once the master password is typed again.
-class PasswordReveal : public QDialog, public SingleWindow<PasswordReveal>
+// Shows a slot's password once the master password is typed again.
+class PasswordReveal : public QDialog
 {
     Q_OBJECT
 
 public:
-    PasswordReveal();
+    // password is what the data window shows for the selected slot; isMasterPassword checks what is typed.
+    PasswordReveal(const QString& password, std::function<bool(const QString&)> isMasterPassword, QWidget* parent);
     ~PasswordReveal() override;
 
-    void reject() override;
+    // Whether the password was shown: the master password was typed right.
+    bool revealed() const { return m_revealed; }
 
 private:
-    friend class SingleWindow<PasswordReveal>;
-    // The reveal has nothing to prepare.
-    void onLoad() { }
-
     void reveal();
 
     QScopedPointer<Ui::PasswordReveal> m_ui;
+    QString m_password;
+    std::function<bool(const QString&)> m_isMasterPassword;
+    bool m_revealed = false;
 };

@@ -6,6 +6,7 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "storage/FileMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,10 +45,6 @@ VaultWindow::VaultWindow()
         button->installEventFilter(this);
 
     connect(m_ui->locationList, &QComboBox::activated, this, &VaultWindow::pickSlot);
-    connect(m_ui->locationList, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_settingLocationIndex)
-            pickSlot();
-    });
     connect(m_ui->saveButton, &QPushButton::clicked, this, &VaultWindow::saveSelectedSlot);
     connect(m_ui->saveAction, &QAction::triggered, this, &VaultWindow::saveSelectedSlot);
     connect(m_ui->editEntryButton, &QPushButton::clicked, this, &VaultWindow::editEntry);
@@ -71,17 +68,17 @@ void VaultWindow::openVault(VaultSession session, const Vault& vault, PutBack pu
     m_session = std::move(session);
     m_putBack = std::move(putBack);
     m_vault = vault;
-    for (const Slot& slot : m_vault.slotList)
-        m_ui->locationList->addItem(slot.location);
     {
-        // Appending to an empty list selects its first item on its own; the list starts with none selected.
         const QSignalBlocker blocker(m_ui->locationList);
-        m_ui->locationList->setCurrentIndex(-1);
+        for (const Slot& slot : m_vault.slotList)
+            m_ui->locationList->addItem(slot.location);
+        m_ui->locationList->setCurrentIndex(0);
     }
-    // With slot 1's location empty this opens the entry editor; what the user confirms there stays shown.
-    m_entryReplaced = false;
-    setLocationIndex(0);
-    if (!m_entryReplaced) {
+    // Slot 1 is selected, as the label says from the start; with its location empty the entry editor opens
+    // over it, and what the user confirms there stays shown.
+    m_slotNumber = 1;
+    const bool confirmed = m_ui->locationList->currentText().isEmpty() && editEntry();
+    if (!confirmed) {
         m_ui->userNameEdit->setText(m_vault.slotList[0].userName);
         m_ui->passwordEdit->setText(m_vault.slotList[0].password);
     }
@@ -96,35 +93,69 @@ void VaultWindow::closeForShutdown()
 
 bool VaultWindow::onUnload()
 {
+    if (m_closing)
+        return false;
     // A window that never received a vault has nothing to put back.
     if (!m_session || !m_putBack) {
         Clipboard::clear();
         return true;
     }
-    return m_putBack(*m_session, m_vault, m_askOnClose);
+    m_closing = true;
+    std::optional<VaultSession> kept = m_putBack(std::move(*m_session), m_vault, this, m_askOnClose);
+    m_closing = false;
+    m_session = std::move(kept);
+    return !m_session;
 }
 
-bool VaultWindow::saveWorkFile()
+bool VaultWindow::saveWorkFile(SaveOf what)
 {
     QWidget* parent = windowTheUserIsIn(this);
     if (!m_session) {
-        MessageBox::warning(parent, u"Данните не бяха прочетени, затова не се записва нищо."_s);
+        MessageBox::warning(parent,
+                            u"Няма отворен трезор, затова няма какво да бъде записано. Затворете прозореца и "
+                            u"влезте отново."_s);
         return false;
     }
+    // A refused master password is taken back at once; refused entries stay in the window.
+    const bool password = what == SaveOf::MasterPassword;
+    const QString notSaved = password ? u"Паролата за достъп не е сменена"_s : u"Промените не са записани"_s;
     QString reason;
     switch (m_session->save(m_vault, &reason)) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
         MessageBox::warning(parent,
-                            u"Данните не са записани в работния файл: "_s + reason
-                                + u"\nRavlen не пише върху чужди данни. Когато затворите данните, записаното в "
-                                  u"този прозорец ще бъде върнато във файла на потребителя."_s);
+                            u"%1: друга програма е променила файла Data1.dat, а Ravlen не пише върху чуждо. %2 "
+                            u"Затворете трезора с „Затвори“."_s.arg(
+                                notSaved,
+                                password ? u"Старата парола за достъп остава."_s
+                                         : u"Нищо не е загубено: при затваряне в трезора на „%1“ ще бъде върнато "
+                                           u"това, което виждате в прозореца."_s.arg(m_session->userName())));
         return false;
-    default:
-        MessageBox::warning(parent, u"Данните не могат да бъдат записани.\n"_s + reason);
-        return false;
+    case VaultSession::Error::UnusableName:
+    case VaultSession::Error::VaultUnreadable:
+    case VaultSession::Error::VaultDamaged:
+    case VaultSession::Error::WrongPassword:
+    case VaultSession::Error::UnclosedVault:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::WorkFileUnclaimed:
+    case VaultSession::Error::SetAsideFailed:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
+        break;
     }
+    MessageBox::warning(
+        parent,
+        u"%1. %2\n\n%3 %4"_s.arg(
+            notSaved,
+            reason,
+            password ? u"Старата парола за достъп остава."_s
+                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
+            FileMessages::retryStep(reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
+    return false;
 }
 
 bool VaultWindow::matchesMasterPassword(const QString& typed) const
@@ -138,17 +169,10 @@ bool VaultWindow::setMasterPassword(const QString& password)
         return true;
     const QString old = m_vault.masterPassword;
     m_vault.masterPassword = password;
-    if (saveWorkFile())
+    if (saveWorkFile(SaveOf::MasterPassword))
         return true;
     m_vault.masterPassword = old;
     return false;
-}
-
-void VaultWindow::setLocationIndex(int index)
-{
-    m_settingLocationIndex = true;
-    m_ui->locationList->setCurrentIndex(index);
-    m_settingLocationIndex = false;
 }
 
 Slot& VaultWindow::selectedSlot()
@@ -183,12 +207,16 @@ void VaultWindow::showSelectedSlot()
 void VaultWindow::saveSelectedSlot()
 {
     selectedSlot() = shownEntry();
-    saveWorkFile();
+    saveWorkFile(SaveOf::Entries);
 }
 
-void VaultWindow::editEntry()
+bool VaultWindow::editEntry()
 {
-    EntryEditor::showModal();
+    EntryEditor editor(m_ui->slotLabel->text(), shownEntry(), this);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    replaceSelectedEntry(editor.entry());
+    return true;
 }
 
 void VaultWindow::copyUserName()
@@ -214,7 +242,9 @@ void VaultWindow::openLocation()
 
 void VaultWindow::revealPassword()
 {
-    PasswordReveal::showModal();
+    PasswordReveal reveal(
+        m_ui->passwordEdit->text(), [this](const QString& typed) { return matchesMasterPassword(typed); }, this);
+    reveal.exec();
 }
 
 void VaultWindow::showAbout()
@@ -224,7 +254,11 @@ void VaultWindow::showAbout()
 
 void VaultWindow::changeMasterPassword()
 {
-    MasterPasswordDialog::showModal();
+    // The new password is written while the dialog is open: a failed write keeps it open for another try.
+    MasterPasswordDialog dialog([this](const QString& typed) { return matchesMasterPassword(typed); },
+                                [this](const QString& password) { return setMasterPassword(password); },
+                                this);
+    dialog.exec();
 }
 
 void VaultWindow::closeEvent(QCloseEvent* event)
@@ -262,11 +296,6 @@ bool VaultWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QString VaultWindow::slotCaption() const
-{
-    return m_ui->slotLabel->text();
-}
-
 Slot VaultWindow::shownEntry() const
 {
     return {m_ui->locationList->currentText(), m_ui->userNameEdit->text(), m_ui->passwordEdit->text()};
@@ -274,7 +303,6 @@ Slot VaultWindow::shownEntry() const
 
 void VaultWindow::replaceSelectedEntry(const Slot& entry)
 {
-    m_entryReplaced = true;
     const int index = m_ui->locationList->currentIndex();
     if (index >= 0)
         m_ui->locationList->setItemText(index, entry.location);

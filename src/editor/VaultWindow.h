@@ -24,19 +24,19 @@ public:
     VaultWindow();
     ~VaultWindow() override;
 
-    // Puts the open vault back into its file as the window closes. lastSaved is the vault as the window
-    // last saved it; askUser is false when the program is being ended and nobody can answer. Returns
-    // false when the window must stay open with everything it holds.
-    using PutBack = std::function<bool(VaultSession& session, const Vault& lastSaved, bool askUser)>;
+    // Puts the open vault back into its file as the window closes: takes the session, the vault as the
+    // window last saved it and the window itself (for messages); askUser is false when the program is
+    // being ended and nobody can answer. Gives the session back when the window must stay open with
+    // everything it holds.
+    using PutBack = std::function<std::optional<VaultSession>(
+        VaultSession session, const Vault& lastSaved, QWidget* window, bool askUser)>;
     // Shows the vault the login has just opened. With slot 1's location empty the entry editor opens
     // first, before the window appears.
     void openVault(VaultSession session, const Vault& vault, PutBack putBack);
     // Closes the vault without asking anything, modal windows first: the program is being ended.
     void closeForShutdown();
 
-    // What the entry editor and the reveal work on: the selected slot as the window shows it, which may
-    // run ahead of what is saved.
-    QString slotCaption() const; // "Данни: 1 / 20"
+    // The selected slot as the window shows it, which may run ahead of what is saved.
     Slot shownEntry() const;
     // Shows the entry in place of the selected slot; it reaches the work file when the slot is saved.
     void replaceSelectedEntry(const Slot& entry);
@@ -54,13 +54,15 @@ private:
     friend class SingleWindow<VaultWindow>;
     bool onUnload();
 
-    bool saveWorkFile();
+    // What a save is for: the failure is told in its words, with the button that tries again.
+    enum class SaveOf { Entries, MasterPassword };
+    bool saveWorkFile(SaveOf what);
 
     void pickSlot();
     void selectSlot(int number);
     void showSelectedSlot();
     void saveSelectedSlot();
-    void editEntry();
+    bool editEntry(); // true when the user confirmed an entry
     void copyUserName();
     void copyPassword();
     void openLocation();
@@ -68,7 +70,6 @@ private:
     void showAbout();
     void changeMasterPassword();
 
-    void setLocationIndex(int index);
     Slot& selectedSlot();
 
     QScopedPointer<Ui::VaultWindow> m_ui;
@@ -77,8 +78,5 @@ private:
     std::optional<VaultSession> m_session; // none until a vault is opened
     PutBack m_putBack;
     bool m_askOnClose = true;
-    bool m_entryReplaced = false;
-    // A pick by the user arrives as activated(); only a change of the index made by this window's own code
-    // is taken from currentIndexChanged(), so that no pick runs the handler twice.
-    bool m_settingLocationIndex = false;
+    bool m_closing = false; // the vault is being put back; the window cannot be closed a second time meanwhile
 };

@@ -63,26 +63,26 @@ bool AppFolder::checkInside(const QString& path, QString* error) const
     };
     const QString prefix = m_root.endsWith(u'/') ? m_root : m_root + u'/';
     if (m_root.isEmpty() || !path.startsWith(prefix))
-        return fail(u"„%1“ не е в папката с данни „%2“."_s.arg(QDir::toNativeSeparators(path),
-                                                               QDir::toNativeSeparators(m_root)));
+        return fail(u"Причина: „%1“ е извън папката на Ravlen „%2“."_s.arg(QDir::toNativeSeparators(path),
+                                                                           QDir::toNativeSeparators(m_root)));
     const QStringList pieces = path.mid(prefix.size()).split(u'/');
     QString walked = m_root.endsWith(u'/') ? m_root.chopped(1) : m_root;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (piece.isEmpty() || piece == u"."_s || piece == u".."_s)
-            return fail(u"„%1“ не е път към файл в папката с данни."_s.arg(QDir::toNativeSeparators(path)));
+            return fail(u"Причина: „%1“ не е път към файл в папката на Ravlen."_s.arg(QDir::toNativeSeparators(path)));
         walked += u'/' + piece;
         AppFolderPiece::Kind kind = AppFolderPiece::Kind::Missing;
         QString reason;
         if (!AppFolderPiece::inspect(walked, &kind, &reason))
-            return fail(u"„%1“ не може да бъде проверен: %2."_s.arg(QDir::toNativeSeparators(walked), reason));
+            return fail(u"Причина: %2 („%1“)."_s.arg(QDir::toNativeSeparators(walked), reason));
         if (kind == AppFolderPiece::Kind::Missing)
             return true;
         if (kind == AppFolderPiece::Kind::Link)
-            return fail(u"„%1“ е символна връзка, а програмата не следва връзки в папката с данни."_s.arg(
+            return fail(u"Причина: „%1“ е препратка към друго място, а Ravlen не следва препратки."_s.arg(
                 QDir::toNativeSeparators(walked)));
         if (i + 1 < pieces.size() && kind != AppFolderPiece::Kind::Folder)
-            return fail(u"„%1“ не е папка."_s.arg(QDir::toNativeSeparators(walked)));
+            return fail(u"Причина: „%1“ не е папка."_s.arg(QDir::toNativeSeparators(walked)));
     }
     return true;
 }

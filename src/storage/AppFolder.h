@@ -24,7 +24,8 @@ public:
     // True when the path lies below the root, with no empty, "." or ".." piece, and none of its pieces
     // below the root (Users, Users/<name>, the file itself) is a symbolic link or, short of the last,
     // anything but a folder. Pieces that do not exist yet pass. The root itself may be reached through
-    // a link: that is where the installation put it. Otherwise false with a sentence for the user.
+    // a link: that is where the installation put it. Otherwise false with the reason ("Причина: ..."),
+    // for the sentence that says what could not be done.
     bool checkInside(const QString& path, QString* error) const;
 
 private:

@@ -99,4 +99,25 @@ bool canStore(const QString& text)
     return decode(encode(nfc)) == nfc;
 }
 
+QString firstUnstorable(const QString& text, int* place)
+{
+    const QString nfc = normalized(text);
+    int count = 0;
+    for (qsizetype i = 0; i < nfc.size(); ++i) {
+        ++count;
+        // A character beyond the first 65536 takes two units of the string; it is one to the user.
+        const qsizetype length = nfc.at(i).isHighSurrogate() && i + 1 < nfc.size() ? 2 : 1;
+        const QString character = nfc.mid(i, length);
+        if (decode(encode(character)) != character) {
+            if (place)
+                *place = count;
+            return character;
+        }
+        i += length - 1;
+    }
+    if (place)
+        *place = 0;
+    return {};
+}
+
 } // namespace Cp1251

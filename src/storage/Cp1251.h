@@ -18,4 +18,8 @@ QString normalized(const QString& text);
 // True when the text is stored without loss (after NFC normalisation).
 bool canStore(const QString& text);
 
+// The first character of the text (after NFC normalisation) that the code page cannot hold, and its
+// place in the text counted from 1; an empty string when every character is stored.
+QString firstUnstorable(const QString& text, int* place = nullptr);
+
 } // namespace Cp1251

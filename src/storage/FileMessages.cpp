@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -16,10 +15,10 @@ QString shown(const QString& path)
 
 QString sentence(const QString& text, const QString& path, const QString& why)
 {
-    QString end = why;
-    if (!end.endsWith(u'.'))
-        end += u'.';
-    return text.arg(shown(path), end);
+    QString reason = why;
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return text.arg(reason, shown(path));
 }
 
 } // namespace
@@ -46,7 +45,7 @@ QString reason(int errorNumber)
     case EFBIG:
         return u"файлът надхвърля размера, който системата позволява"_s;
     case ELOOP:
-        return u"пътят минава през твърде много символни връзки"_s;
+        return u"пътят минава през твърде много препратки"_s;
     case ENOTDIR:
         return u"част от пътя не е папка"_s;
     case EBUSY:
@@ -61,20 +60,48 @@ QString reason(int errorNumber)
     case ENXIO:
     case ENODEV:
         return notRegular();
+    case EEXIST:
+        return u"на това място вече има файл или папка"_s;
+    case ETXTBSY:
+        return u"файлът е зает от друга програма"_s;
+    case EAGAIN:
+    case EINTR:
+        return u"системата е заета в момента"_s;
+    case ENOMEM:
+        return u"няма достатъчно памет"_s;
+    case EXDEV:
+        return u"файлът е на друг диск"_s;
+    case ENOTEMPTY:
+        return u"папката не е празна"_s;
+    case EINVAL:
+    case ENOTSUP:
+        return u"дискът не позволява тази промяна"_s;
+#ifdef ESTALE
+    case ESTALE:
+#endif
+#ifdef ENOTCONN
+    case ENOTCONN:
+#endif
+#ifdef ETIMEDOUT
+    case ETIMEDOUT:
+#endif
+        return u"мрежовият диск не отговаря"_s;
     default:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+    // The system's own text is in the system's language, often English: the program says it in its
+    // own words and keeps only the number, for whoever helps the user.
+    return u"неочаквана грешка на системата (номер %1)"_s.arg(errorNumber);
 }
 
 QString folderInstead()
 {
-    return u"на негово място има папка"_s;
+    return u"на мястото на файла има папка"_s;
 }
 
 QString linkRefused()
 {
-    return u"това е символна връзка, а програмата не следва връзки"_s;
+    return u"на мястото на файла има препратка към друго място, а Ravlen не следва препратки"_s;
 }
 
 QString notRegular()
@@ -90,17 +117,27 @@ QString tooLarge(qint64 limit)
 
 QString cannotWrite(const QString& path, const QString& why)
 {
-    return sentence(u"Файлът „%1“ не може да бъде записан: %2"_s, path, why);
+    return sentence(u"Причина: %1 (файл „%2“)."_s, path, why);
 }
 
 QString cannotRead(const QString& path, const QString& why)
 {
-    return sentence(u"Файлът „%1“ не може да бъде прочетен: %2"_s, path, why);
+    return sentence(u"Причина: %1 (файл „%2“)."_s, path, why);
 }
 
 QString cannotMakeFolder(const QString& path, const QString& why)
 {
-    return sentence(u"Папката „%1“ не може да бъде създадена: %2"_s, path, why);
+    return sentence(u"Причина: %1 (папка „%2“)."_s, path, why);
+}
+
+bool saysDiskFull(const QString& message)
+{
+    return message.contains(reason(ENOSPC));
+}
+
+QString retryStep(const QString& message, const QString& retry)
+{
+    return (saysDiskFull(message) ? u"Освободете място на диска и %1."_s : u"Отстранете причината и %1."_s).arg(retry);
 }
 
 QString missingFolder(const QString& folder)

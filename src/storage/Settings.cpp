@@ -78,29 +78,30 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
         const QString where = lineReference(i + 1, line);
         if (line.startsWith('[')) {
             if (!line.endsWith(']'))
-                return fail(u"%1: незатворено име на раздел."_s.arg(where));
+                return fail(u"%1 започва раздел, но не завършва с „]“."_s.arg(where));
             continue;
         }
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
-            return fail(u"%1: очаква се „ключ=стойност“."_s.arg(where));
+            return fail(u"%1 не е във вида „име=стойност“."_s.arg(where));
         const QByteArray key = line.left(eq).trimmed().toLower();
         const QByteArray value = line.mid(eq + 1).trimmed();
         bool ok = false;
         const int number = isDecimalInteger(value) ? value.toInt(&ok, 10) : 0;
         if (key == "offset") {
             if (!isDecimalInteger(value))
-                return fail(u"%1: отместването трябва да е цяло число."_s.arg(where));
+                return fail(u"%1 дава на offset стойност, която не е цяло число."_s.arg(where));
             if (!ok || !isSafeOffset(number))
-                return fail(
-                    u"%1: това отместване не е позволено (позволени са например 2, 5, 6, 7, 8, 9)."_s.arg(where));
+                return fail(u"%1 дава на offset стойност, която Ravlen не може да използва; обичайната е 7 (може и "
+                            u"например 2, 5, 6, 8, 9)."_s.arg(where));
             result.offset = number;
         } else if (key == "clipboardseconds") {
             if (!isDecimalInteger(value))
-                return fail(u"%1: времето за клипборда трябва да е цяло число секунди."_s.arg(where));
+                return fail(u"%1 дава на clipboardSeconds стойност, която не е цяло число секунди."_s.arg(where));
             if (!ok || number < 0 || number > MaxClipboardSeconds)
-                return fail(u"%1: времето за клипборда трябва да е от 0 до %2 секунди (0: не се изчиства)."_s.arg(
-                    where, QString::number(MaxClipboardSeconds)));
+                return fail(u"%1 дава на clipboardSeconds стойност извън границите от 0 до %2 секунди (при 0 "
+                            u"клипбордът се изчиства чак при затваряне на трезора)."_s.arg(
+                                where, QString::number(MaxClipboardSeconds)));
             result.clipboardSeconds = number;
         } else if (key == "vaultformat") {
             const QByteArray format = value.toLower();
@@ -109,11 +110,11 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
             else if (format == "sealed")
                 result.vaultFormat = VaultFormat::Sealed;
             else
-                return fail(u"%1: непознат вид на трезорите. Възможни са „scrambled“ (разбъркани, както досега) и "
-                            u"„sealed“ (шифровани с паролата за достъп)."_s.arg(where));
+                return fail(u"%1 дава на vaultFormat стойност, която Ravlen не познава; възможни са „scrambled“ "
+                            u"(разбъркани, както досега) и „sealed“ (шифровани с паролата за достъп)."_s.arg(where));
         } else {
-            return fail(
-                u"%1: непозната настройка. Познати са „offset“, „clipboardSeconds“ и „vaultFormat“."_s.arg(where));
+            return fail(u"%1 съдържа настройка, която Ravlen не познава; познати са „offset“, „clipboardSeconds“ "
+                        u"и „vaultFormat“."_s.arg(where));
         }
     }
     *settings = result;
@@ -131,12 +132,16 @@ bool Settings::load(const QString& path, Settings* settings, QString* error)
     QString why;
     if (!SafeFile::read(path, &content, &why, MaxFileSize)) {
         if (error)
-            *error = why;
+            *error = u"Ravlen не може да стартира, защото файлът с настройки Ravlen.ini не може да бъде прочетен. "
+                     u"%1\n\nТрезорите не са засегнати. Поправете това или изтрийте Ravlen.ini и стартирайте Ravlen "
+                     u"отново."_s.arg(why);
         return false;
     }
     if (!parse(content, settings, &why)) {
         if (error)
-            *error = u"Грешка в настройките „%1“: %2"_s.arg(QDir::toNativeSeparators(path), why);
+            *error = u"Ravlen не може да стартира, защото не разбира файла с настройки Ravlen.ini. %1\n\n"
+                     u"Трезорите не са засегнати. Поправете или изтрийте този ред в „%2“ и стартирайте Ravlen "
+                     u"отново."_s.arg(why, QDir::toNativeSeparators(path));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "UserAccount.h"
 
 #include "Cp1251.h"
+#include "FileMessages.h"
 #include "OwnEntry.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -27,6 +28,12 @@ void setError(QString* error, const QString& text)
 }
 
 // A name as a message may show it: a control character would break the line or hide.
+// A template that holds no whole vault: only a good copy mends it.
+QString templateDamaged(const QString& what)
+{
+    return u"Образецът за нов трезор MatricaZaFiles.dat %1. Копирайте го отново от инсталацията на Ravlen."_s.arg(what);
+}
+
 QString printable(const QString& name)
 {
     QString shown = name;
@@ -123,7 +130,7 @@ QString describe(NameProblem problem)
     case NameProblem::ReservedCharacter:
         return u"съдържа някой от знаците : * ? < > |"_s;
     case NameProblem::NotStorable:
-        return u"съдържа знак, който не може да бъде записан"_s;
+        return u"съдържа знак, който Ravlen не може да запише"_s;
     case NameProblem::ExistingUser:
         return u"вече е на друг потребител"_s;
     case NameProblem::ExistingFolder:
@@ -142,8 +149,8 @@ bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QS
     }
     if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
         setError(error,
-                 u"Потребителят „%1“ от списъка не може да бъде отворен: името му %2."_s.arg(printable(name),
-                                                                                             describe(problem)));
+                 u"Причина: името „%1“ %2, а такова име не може да бъде име на трезор."_s.arg(printable(name),
+                                                                                              describe(problem)));
         return false;
     }
     const QString vault = folder.vaultFile(name);
@@ -156,28 +163,28 @@ bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QS
 
 bool checkTemplate(const QByteArray& content, int offset, QString* error)
 {
-    // Only what the program itself writes will do: 61 quoted fields, one a line, and nothing else.
+    // Only what the program itself writes will do: the whole vault, one field a line, and nothing else.
     const auto asWritten = [&content](int offset) {
         return Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::AsWritten;
     };
     if (Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::Empty) {
-        setError(error, u"Образецът на трезор MatricaZaFiles.dat е празен."_s);
+        setError(error, templateDamaged(u"е празен"_s));
         return false;
     }
     if (asWritten(offset))
         return true;
     for (int other = 1; other <= 255; ++other) {
         if (other != offset && Settings::isSafeOffset(other) && asWritten(other)) {
+            // The settings say how vaults are scrambled; this template was made with another setting.
             setError(error,
-                     u"Образецът на трезор MatricaZaFiles.dat е направен за отместване %1, а настройките задават %2. "
-                     u"Нов потребител не може да бъде създаден от него."_s.arg(other)
+                     u"Образецът за нов трезор MatricaZaFiles.dat е направен за настройка offset=%1, а в "
+                     u"Ravlen.ini е зададено offset=%2. Върнете offset=%1 в Ravlen.ini или копирайте "
+                     u"MatricaZaFiles.dat отново от инсталацията на Ravlen."_s.arg(other)
                          .arg(offset));
             return false;
         }
     }
-    setError(error,
-             u"Образецът на трезор MatricaZaFiles.dat е повреден: не съдържа цял трезор от %1 полета. "
-             u"Нов потребител не може да бъде създаден от него."_s.arg(Vault::FieldCount));
+    setError(error, templateDamaged(u"е повреден"_s));
     return false;
 }
 
@@ -185,17 +192,19 @@ bool create(const AppFolder& folder, const QString& name, int offset, QString* e
 {
     QString why;
     if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
-        setError(error, u"Името „%1“ %2."_s.arg(printable(name), describe(problem)));
+        setError(error, u"Името „%1“ %2. Изберете друго име."_s.arg(printable(name), describe(problem)));
         return false;
     }
     if (!folder.checkInside(folder.vaultFile(name), &why)) {
-        setError(error, why);
+        setError(error, why + u" Изберете друго име."_s);
         return false;
     }
     QByteArray vault;
     // Read and checked first: a missing or unusable template must not leave an empty folder behind.
     if (!SafeFile::read(folder.templateVault(), &vault, &why)) {
-        setError(error, u"Образецът на трезор MatricaZaFiles.dat липсва или не може да бъде прочетен. "_s + why);
+        setError(error,
+                 u"Образецът за нов трезор MatricaZaFiles.dat не може да бъде прочетен. %1 Копирайте го отново "
+                 u"от инсталацията на Ravlen."_s.arg(why));
         return false;
     }
     if (!checkTemplate(vault, offset, &why)) {
@@ -204,12 +213,12 @@ bool create(const AppFolder& folder, const QString& name, int offset, QString* e
     }
     const bool takenOver = SafeFile::entryExists(folder.userFolder(name)) && isUnfinishedWith(folder, name, vault);
     if (!takenOver && !SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
-        setError(error, why);
+        setError(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
         return false;
     }
     if (!SafeFile::write(folder.vaultFile(name), vault, &why)) {
         discard(folder, name);
-        setError(error, why);
+        setError(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
         return false;
     }
     return true;

@@ -15,7 +15,7 @@ Vault::Reading Vault::decode(const QByteArray& content, Source source, int offse
     Vault parsed;
     if (text.isEmpty()) {
         if (error)
-            *error = u"Трезорът е празен."_s;
+            *error = u"трезорът е празен"_s;
     } else if (!parse(text, &parsed, error)) {
         reading = Reading::Incomplete;
     } else {
@@ -42,7 +42,7 @@ bool Vault::parse(const QByteArray& text, Vault* vault, QString* error)
         if (!reader.readField(&fields[i])) {
             // A half-read vault written back would lose the slots that were not read.
             if (error)
-                *error = u"Трезорът е непълен: има %1 от %2 полета."_s.arg(i).arg(FieldCount);
+                *error = u"трезорът е непълен (липсва част от местата му)"_s;
             for (QString& field : fields)
                 MemoryWipe::release(field);
             return false;

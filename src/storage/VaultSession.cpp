@@ -34,11 +34,6 @@ void setReason(QString* reason, const QString& text)
         *reason = text;
 }
 
-QString native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QString noMemory()
 {
     return u"Няма достатъчно свободна памет, за да се изчисли ключът на трезора. Затворете други програми и "
@@ -179,7 +174,7 @@ VaultSession::Error VaultSession::close(QString* reason)
     const bool sealed = SealedVault::isSealed(content);
     QByteArray text;
     if (sealed && SealedVault::open(content, m_key, &text) != SealedVault::Outcome::Opened) {
-        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        setReason(reason, u"Файлът Data1.dat е повреден."_s);
         return Error::WorkFileDamaged;
     }
     Vault vault;
@@ -189,7 +184,7 @@ VaultSession::Error VaultSession::close(QString* reason)
     const auto wipeVault = qScopeGuard([&vault] { vault.wipe(); });
     if (!whole) {
         MemoryWipe::release(content);
-        setReason(reason, u"Работният файл „%1“ не съдържа всички данни."_s.arg(native(m_folder.workFile())));
+        setReason(reason, u"Файлът Data1.dat не съдържа цял трезор."_s);
         return Error::WorkFileDamaged;
     }
     if (!sealed) {
@@ -296,7 +291,7 @@ VaultSession::Error VaultSession::adoptUnclosed(QString* userName, QString* reas
     QByteArray record;
     if (!WorkFile::isPrivateRegularFile(workFile, &why) || !WorkFile::isPrivateRegularFile(recordPath, &why)
         || !SafeFile::read(recordPath, &record, &why)) {
-        setReason(reason, u"Не може да се провери на кой потребител е трезорът: "_s + why);
+        setReason(reason, u"Не може да се провери на кой потребител е трезорът. "_s + why);
         return Error::WorkFileUnclaimed;
     }
     FieldReader reader(record);
@@ -340,7 +335,7 @@ VaultSession::Error VaultSession::unlock(const QString& password, QString* reaso
     const Error error = openSealed(content, password, &vault, &key, reason);
     vault.wipe();
     if (error == Error::SealedVaultDamaged) {
-        setReason(reason, u"Работният файл „%1“ е повреден."_s.arg(native(m_folder.workFile())));
+        setReason(reason, u"Файлът Data1.dat е повреден."_s);
         return Error::WorkFileDamaged;
     }
     if (error != Error::None)
@@ -397,9 +392,7 @@ VaultSession::Error VaultSession::checkWorkFile(QByteArray* content, QString* re
         return Error::WorkFileUnreadable;
     if (digestOf(*content) != m_digest) {
         MemoryWipe::release(*content);
-        setReason(reason,
-                  u"Работният файл „%1“ е бил променен от друга програма, след като Ravlen го записа."_s.arg(
-                      native(m_folder.workFile())));
+        setReason(reason, u"Файлът Data1.dat е бил променен от друга програма, след като Ravlen го записа."_s);
         return Error::WorkFileChanged;
     }
     return Error::None;

@@ -51,14 +51,14 @@ inline void newUser(std::function<void(NewUserDialog*)> fn)
     whenModal<NewUserDialog>([fn = std::move(fn)](NewUserDialog* window) {
         // A failing check returns early; the window must close all the same.
         const auto closer = qScopeGuard([] {
-            if (NewUserDialog::isLoaded())
-                NewUserDialog::loaded()->unload();
+            if (auto* open = shownWindow<NewUserDialog>())
+                open->reject();
         });
         fn(window);
     });
     LoginWindow::instance().show();
     QTest::mouseClick(LoginDriver::newUserButton(), Qt::LeftButton);
-    QVERIFY(!NewUserDialog::isLoaded());
+    QVERIFY(!isShown<NewUserDialog>());
 }
 
 // The list file as the program writes it: the count, the entries, one empty field.

@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
@@ -85,14 +86,15 @@ private slots:
         closeDataWindow(way);
 
         QVERIFY(!VaultWindow::isLoaded());
-        QVERIFY(LoginWindow::isLoaded());
-        QVERIFY(!LoginWindow::instance().isVisible());
+        QVERIFY(VaultClosing::current() && VaultClosing::current()->isWaiting());
+        QVERIFY(!LoginWindow::isLoaded());
+        QCOMPARE(WindowRegistry::instance().count(), 1); // the closing keeps the program alive
         QCOMPARE(folder.workFileBytes(), workText); // wiped only when the timer fires
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)),
                  VaultCodec::encodeFileContent(workText, Settings::DefaultOffset));
         QCOMPARE(folder.decodeVaultFile(User), saved);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QCOMPARE(WindowRegistry::instance().count(), 0);
         QCOMPARE(ended.count(), 1);
@@ -134,7 +136,8 @@ private slots:
             QVERIFY(VaultWindow::isLoaded());
             closeDataWindow(way);
             QVERIFY(!VaultWindow::isLoaded());
-            LoginWindow::instance().finishClosingNow();
+            QVERIFY(VaultClosing::current());
+            VaultClosing::current()->finishNow();
             QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), before);
             QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
@@ -15,7 +16,9 @@
 #include "storage/VaultSession.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +26,38 @@
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
 using namespace ClosingWays;
+
+namespace {
+
+// Makes the next close of User's vault fail the way the fault names.
+bool breakTheClose(const QString& fault, TestFolder& folder)
+{
+    const QString vaultPath = folder.folder().vaultFile(User);
+    const QString userFolder = folder.folder().userFolder(User);
+    const QString workPath = folder.folder().workFile();
+    if (fault == u"no folder"_s)
+        return QDir(userFolder).removeRecursively();
+    if (fault == u"folder"_s)
+        return QFile::remove(vaultPath) && QDir().mkdir(vaultPath);
+    if (fault == u"no work file"_s)
+        return QFile::remove(workPath);
+    QFile work(workPath);
+    const QByteArray whole = folder.workFileBytes();
+    if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (fault == u"marker"_s)
+        return work.write(TestFolder::marker(u"0"_s)) > 0;
+    if (fault == u"cut short"_s)
+        return work.write(whole.left(whole.size() / 2)) > 0;
+    return fault == u"empty work file"_s;
+}
+
+// How the user answers the real close question: which key, and how long after the question appeared.
+enum class Answer { Enter, Escape, CloseAnyway };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Answer)
 
 // A close that cannot put the vault back: the vault stays open or the work file stays for the next start.
 class TestFailedClose : public QObject
@@ -54,28 +89,8 @@ private slots:
         QVERIFY(VaultWindow::isLoaded());
 
         const QString vaultPath = folder.folder().vaultFile(User);
-        const QString userFolder = folder.folder().userFolder(User);
         const QString workPath = folder.folder().workFile();
-        if (fault == u"no folder"_s) {
-            QVERIFY(QDir(userFolder).removeRecursively());
-        } else if (fault == u"folder"_s) {
-            QVERIFY(QFile::remove(vaultPath));
-            QVERIFY(QDir().mkdir(vaultPath));
-        } else if (fault == u"no work file"_s) {
-            QVERIFY(QFile::remove(workPath));
-        } else if (fault == u"marker"_s) {
-            QFile work(workPath);
-            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            work.write(TestFolder::marker(u"0"_s));
-        } else if (fault == u"cut short"_s) {
-            const QByteArray whole = folder.workFileBytes();
-            QFile work(workPath);
-            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            work.write(whole.left(whole.size() / 2));
-        } else {
-            QFile work(workPath);
-            QVERIFY(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        }
+        QVERIFY(breakTheClose(fault, folder));
         const QFileInfo vaultBefore(vaultPath);
         const QByteArray vaultBytes = folder.readFile(vaultPath);
         const bool workExisted = QFile::exists(workPath);
@@ -89,12 +104,107 @@ private slots:
         QCOMPARE(log.last().title, u"Ravlen"_s);
         QVERIFY(VaultWindow::isLoaded());
         QVERIFY(VaultWindow::instance().isVisible());
-        QVERIFY(!LoginWindow::isLoaded()); // no timer is left to wipe the work file
+        QVERIFY(!VaultClosing::current()); // no timer is left to wipe the work file
         const QFileInfo vaultAfter(vaultPath);
         QCOMPARE(vaultAfter.exists(), vaultBefore.exists());
         QCOMPARE(vaultAfter.isDir(), vaultBefore.isDir());
         QCOMPARE(folder.readFile(vaultPath), vaultBytes);
         QCOMPARE(QFile::exists(workPath), workExisted);
+        QCOMPARE(folder.workFileBytes(), workBytes);
+    }
+
+    // The real question, answered by the keyboard long after the closing timer's 1.8 s would have run out:
+    // the safe answers (Enter, Escape) keep the window open with the focus where the user left it and
+    // leave both files byte for byte; "Затвори въпреки това" closes the way that loses nothing.
+    void lateAnswerToTheCloseQuestion_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("vault folder removed, Enter after 2.5 s") << u"no folder"_s << Answer::Enter << 2500;
+        QTest::newRow("vault folder removed, Escape at once") << u"no folder"_s << Answer::Escape << 0;
+        QTest::newRow("vault folder removed, Escape after 2.5 s") << u"no folder"_s << Answer::Escape << 2500;
+        QTest::newRow("work file missing, Enter after 2.5 s") << u"no work file"_s << Answer::Enter << 2500;
+        QTest::newRow("work file cut short, Escape after 2.5 s") << u"cut short"_s << Answer::Escape << 2500;
+        QTest::newRow("vault folder removed, close anyway after 2.5 s")
+            << u"no folder"_s << Answer::CloseAnyway << 2500;
+    }
+
+    void lateAnswerToTheCloseQuestion()
+    {
+        QFETCH(QString, fault);
+        QFETCH(Answer, answer);
+        QFETCH(int, delayMs);
+        TestFolder folder;
+        folder.addUser(User, sampleVault(u"pw"_s));
+        logIn(User, u"pw"_s);
+        QVERIFY(VaultWindow::isLoaded());
+        VaultWindow& window = VaultWindow::instance();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(breakTheClose(fault, folder));
+        const QString vaultPath = folder.folder().vaultFile(User);
+        const QByteArray vaultBytes = folder.readFile(vaultPath);
+        const bool workExisted = QFile::exists(folder.folder().workFile());
+        const QByteArray workBytes = folder.workFileBytes();
+        // The user has walked to the close button with the keyboard and presses it.
+        QWidget* focused = VaultWindowDriver::closeButton();
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+
+        QStringList buttons;
+        QString defaultButton;
+        QString title;
+        whenModal<QMessageBox>([&, answer, delayMs](QMessageBox* box) {
+            title = box->windowTitle();
+            for (QAbstractButton* button : box->buttons())
+                buttons.append(button->text());
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTimer::singleShot(delayMs, box, [box, answer] {
+                switch (answer) {
+                case Answer::Enter:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Answer::Escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::CloseAnyway:
+                    for (QAbstractButton* button : box->buttons()) {
+                        if (button->text() == u"Затвори въпреки това"_s)
+                            button->click();
+                    }
+                    break;
+                }
+            });
+        });
+        QTest::keyClick(focused, Qt::Key_Space);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(title, u"Ravlen"_s);
+        QCOMPARE(buttons, (QStringList {u"Не затваряй"_s, u"Затвори въпреки това"_s}));
+        QCOMPARE(defaultButton, u"Не затваряй"_s);
+        QVERIFY(!VaultClosing::current());
+        QCOMPARE(folder.readFile(vaultPath), vaultBytes);
+        QCOMPARE(QFile::exists(folder.folder().workFile()), workExisted);
+        QCOMPARE(folder.workFileBytes(), workBytes);
+        if (answer == Answer::CloseAnyway) {
+            // The vault file cannot be written: the work file waits, with its record, for the next start.
+            QVERIFY(!VaultWindow::isLoaded());
+            QVERIFY(QFile::exists(folder.folder().workFileOwner()));
+            QTest::qWait(2500);
+            QCOMPARE(folder.workFileBytes(), workBytes);
+            return;
+        }
+        QVERIFY(VaultWindow::isLoaded());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.focusWidget(), focused);
+        // As the window manager does when a dialog closes: the window under it becomes active again.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        // Long after the question: nothing ran out behind it.
+        QTest::qWait(2000);
+        QVERIFY(VaultWindow::isLoaded());
+        QCOMPARE(folder.readFile(vaultPath), vaultBytes);
         QCOMPARE(folder.workFileBytes(), workBytes);
     }
 
@@ -130,7 +240,7 @@ private slots:
         QCOMPARE(folder.decodeVaultFile(User), saved);
         QCOMPARE(folder.workFileBytes(), stranger);
         QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QVERIFY(!VaultClosing::current());
         QCOMPARE(folder.workFileBytes(), stranger);
     }
 
@@ -148,7 +258,7 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         QVERIFY(log.last().prompt.contains(u"следващото стартиране"_s));
         QVERIFY(!VaultWindow::isLoaded());
-        QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(!VaultClosing::current());
         QCOMPARE(folder.workFileBytes(), work);
         QVERIFY(QFile::exists(folder.folder().workFileOwner()));
     }
@@ -170,7 +280,7 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
     }
 };

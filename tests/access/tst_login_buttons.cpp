@@ -196,7 +196,7 @@ private slots:
         });
         QTest::mouseClick(newUserButton(), Qt::LeftButton);
         QVERIFY(seen);
-        QVERIFY(!NewUserDialog::isLoaded());
+        QVERIFY(!isShown<NewUserDialog>());
         QVERIFY(LoginWindow::isLoaded());
     }
 };

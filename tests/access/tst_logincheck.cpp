@@ -17,7 +17,13 @@ using namespace LoginDriver;
 
 namespace {
 
-const QString GarbledVault = u"Файлът на потребителя е повреден или непълен и не може да бъде отворен."_s;
+// Whose vault, that its file is untouched, and the way back: a backup of the file, which is named.
+QString garbledVault(const TestFolder& folder, const QString& user)
+{
+    return u"Трезорът на „%1“ е повреден или непълен и Ravlen не може да го отвори. Файлът му не е променян. Ако "
+           u"имате резервно копие, върнете от него файла „%2“."_s.arg(
+               user, QDir::toNativeSeparators(folder.folder().vaultFile(user)));
+}
 
 void writeRawVault(const TestFolder& folder, const QString& name, const QByteArray& content)
 {
@@ -222,7 +228,7 @@ private slots:
 
         logIn(u"Иван"_s, typed);
 
-        QCOMPARE(log.prompts(), QStringList {GarbledVault});
+        QCOMPARE(log.prompts(), QStringList {garbledVault(folder, u"Иван"_s)});
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QVERIFY(!QFile::exists(folder.folder().workFile()));
         verifyRefusedWithoutDataWindow();
@@ -239,7 +245,8 @@ private slots:
 
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-        QVERIFY(log.last().prompt.startsWith(u"Работният файл не може да бъде записан."_s));
+        QVERIFY2(log.last().prompt.startsWith(u"Трезорът на „Иван“ не е отворен: файлът Data1.dat"_s),
+                 qPrintable(log.last().prompt));
         verifyRefusedWithoutDataWindow();
     }
 };

@@ -55,7 +55,7 @@ private slots:
             QVERIFY(!okButton(window)->isEnabled());
             // Enter on a disabled default button creates nothing.
             QTest::keyClick(nameEdit(window), Qt::Key_Return);
-            QVERIFY(NewUserDialog::isLoaded());
+            QVERIFY(isShown<NewUserDialog>());
             QTest::mouseClick(cancelButton(window), Qt::LeftButton);
         });
         QCOMPARE(usersFolderEntries(folder), QStringList());
@@ -187,12 +187,11 @@ private slots:
     void screenshot()
     {
         TestFolder folder;
-        NewUserDialog& window = NewUserDialog::instance();
-        window.show();
-        typeText(nameEdit(&window), u"Иван Петров"_s);
-        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(window.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/NewUserDialog.png"_s));
-        window.unload();
+        newUser([](NewUserDialog* window) {
+            typeText(nameEdit(window), u"Иван Петров"_s);
+            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+            QVERIFY(window->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/NewUserDialog.png"_s));
+        });
     }
 };
 

@@ -50,7 +50,7 @@ private slots:
             // Typed as text can hold it: a tab would move the focus instead.
             nameEdit(window)->setText(name);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUserDialog::isLoaded());
+            QVERIFY(isShown<NewUserDialog>());
             QTest::mouseClick(cancelButton(window), Qt::LeftButton);
         });
 
@@ -73,7 +73,7 @@ private slots:
         newUser([](NewUserDialog* window) {
             typeText(nameEdit(window), u"ivan"_s);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUserDialog::isLoaded());
+            QVERIFY(isShown<NewUserDialog>());
             window->reject();
         });
         QCOMPARE(log.shown().size(), 1);
@@ -93,14 +93,14 @@ private slots:
         newUser([](NewUserDialog* window) {
             typeText(nameEdit(window), u"ivan"_s);
             QTest::mouseClick(okButton(window), Qt::LeftButton);
-            QVERIFY(NewUserDialog::isLoaded());
+            QVERIFY(isShown<NewUserDialog>());
             window->reject();
         });
         // Told once when the list could not be read, and again when the user could not be added.
         QCOMPARE(log.shown().size(), 2);
         const QStringList prompts = log.prompts();
         QVERIFY(prompts.filter(QDir::toNativeSeparators(folder.folder().userListFile())).size() == 2);
-        QCOMPARE(prompts.filter(u"Потребителят не беше създаден."_s).size(), 1);
+        QCOMPARE(prompts.filter(u"Потребителят „ivan“ не е създаден"_s).size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(usersFolderEntries(folder), QStringList());
         QCOMPARE(LoginDriver::entries(), QStringList());

@@ -144,6 +144,38 @@ private slots:
         QCOMPARE(fieldOnDisk(folder.path(), sampleVault(master)), QString());
     }
 
+    // A signal while the close question is open, long after the closing timer's 1.8 s would have run out:
+    // the program ends without a crash and without asking more, and the vault, which cannot go back,
+    // waits in the work file, byte for byte, with its record, for the next start.
+    void signalWhileTheCloseQuestionIsOpen_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalWhileTheCloseQuestionIsOpen()
+    {
+        QFETCH(int, signalNumber);
+        TestFolder folder;
+        folder.addUser(User, sampleVault(Master));
+        QProcess holder;
+        QVERIFY(startHolder(holder, folder, {u"--failing-close"_s}));
+        while (!holder.canReadLine())
+            QVERIFY2(holder.waitForReadyRead(20000), "the close question did not appear");
+        QCOMPARE(holder.readLine().trimmed(), "asking");
+        const QByteArray work = folder.workFileBytes();
+        QCOMPARE(folder.workVault(), savedVault());
+        QTest::qWait(2500);
+        QCOMPARE(folder.workFileBytes(), work);
+
+        ::kill(pid_t(holder.processId()), signalNumber);
+        QVERIFY2(holder.waitForFinished(15000), "the program did not end");
+        QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(holder.exitCode(), 0);
+        QCOMPARE(folder.workFileBytes(), work);
+        QVERIFY(QFile::exists(folder.folder().workFileOwner()));
+    }
+
     void killedAfterASaveIsOfferedBackAtTheNextStart()
     {
         TestFolder folder;

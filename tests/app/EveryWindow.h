@@ -37,17 +37,19 @@ inline QString accessibleText(QWidget* widget, QAccessible::Text kind)
     return iface ? iface->text(kind) : u"<no interface>"_s;
 }
 
+// Opens the modal window T by open(), as the user does, and hands it to fn while it is active.
 template<typename T>
-bool runModal(const std::function<void(QWidget*)>& fn)
+bool runModal(const std::function<void(QWidget*)>& fn, const std::function<void()>& open)
 {
     bool shown = false;
     whenModal<T>([&](T* window) {
         shown = true;
         const auto closer = qScopeGuard([window] { window->reject(); });
-        if (QTest::qWaitForWindowActive(window))
+        if (QTest::qWaitForWindowActive(window)
+            && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
             fn(window);
     });
-    T::showModal();
+    open();
     return shown;
 }
 
@@ -71,12 +73,12 @@ inline bool withWindow(TestFolder& folder, const QString& name, const std::funct
         return true;
     }
     if (name == u"NewUserDialog"_s)
-        return runModal<NewUserDialog>(fn);
+        return runModal<NewUserDialog>(fn, [] { LoginDriver::newUserButton()->click(); });
     if (name == u"EntryEditor"_s)
-        return runModal<EntryEditor>(fn);
+        return runModal<EntryEditor>(fn, [] { VaultWindowDriver::editEntryButton()->click(); });
     if (name == u"MasterPasswordDialog"_s)
-        return runModal<MasterPasswordDialog>(fn);
-    return runModal<PasswordReveal>(fn);
+        return runModal<MasterPasswordDialog>(fn, [] { VaultWindowDriver::changePasswordAction()->trigger(); });
+    return runModal<PasswordReveal>(fn, [] { PasswordRevealDriver::openReveal(); });
 }
 
 } // namespace EveryWindow

@@ -128,7 +128,7 @@ private slots:
         row(u"PasswordReveal"_s,
             "master password edit",
             controlOf(PasswordRevealDriver::masterPasswordEdit),
-            u"Текуща парола"_s);
+            u"Парола за достъп"_s);
         row(u"PasswordReveal"_s, "ok button", controlOf(PasswordRevealDriver::okButton), u"Ok"_s);
     }
 

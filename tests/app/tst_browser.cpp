@@ -99,9 +99,9 @@ private slots:
         QTest::newRow("no browser (3)") << "exit 3"_ba << true << u"Не е намерен уеб браузър"_s;
         QTest::newRow("browser failed (4)") << "exit 4"_ba << true << u"не успя да отвори"_s;
         QTest::newRow("other code") << "exit 9"_ba << true << u"(код 9)"_s;
-        QTest::newRow("killed") << "kill -TERM $$"_ba << true << u"беше прекъсната"_s;
-        QTest::newRow("cannot be run") << "exit 0"_ba << false << u"не можа да бъде стартирана"_s;
-        QTest::newRow("missing") << QByteArray() << true << u"Не е намерена програмата"_s;
+        QTest::newRow("killed") << "kill -TERM $$"_ba << true << u"беше прекъснато"_s;
+        QTest::newRow("cannot be run") << "exit 0"_ba << false << u"Уеб браузърът не се стартира"_s;
+        QTest::newRow("missing") << QByteArray() << true << u"Не е намерен уеб браузър"_s;
     }
     void helperFailureIsReported()
     {

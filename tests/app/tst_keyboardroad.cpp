@@ -6,6 +6,7 @@
 #include "VaultFixture.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "editor/EntryEditor.h"
 #include "editor/VaultWindow.h"
@@ -104,7 +105,12 @@ private slots:
 
         QTRY_VERIFY(VaultWindow::isLoaded() && VaultWindow::instance().isActiveWindow());
         QVERIFY(!LoginWindow::isLoaded());
+#ifdef Q_OS_WIN
+        // Windows gives the focus back to the window's widget in a message of its own, after the activation.
+        QTRY_COMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
+#else
         QCOMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
+#endif
 
         QVERIFY(tabTo(VaultWindowDriver::locationList()));
         press(Qt::Key_Down);
@@ -118,7 +124,7 @@ private slots:
             // Should Enter fail to close it, the editor must not hold the test.
             const QPointer<EntryEditor> window(editor);
             const auto closer = qScopeGuard([window] {
-                if (window && EntryEditor::loaded() == window)
+                if (window && shownWindow<EntryEditor>() == window)
                     window->reject();
             });
             if (!QTest::qWaitForWindowActive(editor))
@@ -143,7 +149,7 @@ private slots:
         press(Qt::Key_Space);
         QCOMPARE(editorBoxes.size(), 4);
         QCOMPARE(editorFocus, editorBoxes);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
         QCOMPARE(VaultWindowDriver::locationList()->currentText(), edited.location);
         QCOMPARE(VaultWindowDriver::userNameEdit()->text(), edited.userName);
         QCOMPARE(VaultWindowDriver::passwordEdit()->text(), edited.password);
@@ -159,7 +165,7 @@ private slots:
         QVERIFY(tabTo(VaultWindowDriver::closeButton()));
         press(Qt::Key_Space);
         QVERIFY(!VaultWindow::isLoaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
 
         Vault expected = sampleVault(Master);
         expected.slotList[1] = edited;

@@ -123,7 +123,8 @@ private slots:
         SingleInstance here(dir.path());
         QCOMPARE(here.acquire(), SingleInstance::Result::Failed);
         QVERIFY(here.message().contains(u"„another-computer.invalid“"_s));
-        QVERIFY(here.message().contains(u"rm -f '%1'"_s.arg(path)));
+        QVERIFY(here.message().contains(u"изтрийте този файл"_s));
+        QVERIFY(!here.message().contains(u"rm -f"_s));
         QCOMPARE(snapshot(dir.path()), before);
         // Refusing it gave the lock back at once.
         SingleInstance other(dir.path());

@@ -60,8 +60,8 @@ class TestBrokenLock : public QObject
 
 private slots:
     // What a crash while writing, a file size limit, a start with sudo or an outside hand can leave in the
-    // lock's place. Each is either replaced after saying so, or refused with a message that says how to
-    // mend it; nothing outside the folder is touched and no start waits.
+    // lock's place. Each is either replaced (a leftover silently, anything else after one sentence), or refused with a
+    // message that says how to mend it; nothing outside the folder is touched and no start waits.
     void brokenLock_data()
     {
         QTest::addColumn<QString>("shape");
@@ -69,12 +69,14 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("says"); // empty: nothing is said
 
-        const QString replaced = u"беше оставен повреден"_s;
+        // Left empty or garbled by a copy cut short: replaced without a word; anything else where the lock
+        // belongs is worth one sentence.
+        const QString replaced = u"беше заето от"_s;
         const QString host = QSysInfo::machineHostName();
-        QTest::newRow("empty file") << u"file:"_s << false << true << replaced;
-        QTest::newRow("cut short") << u"file:31"_s << false << true << replaced;
-        QTest::newRow("garbage") << u"file:\x01garbage\xff\n\n"_s << false << true << replaced;
-        QTest::newRow("huge") << u"huge"_s << false << true << replaced;
+        QTest::newRow("empty file") << u"file:"_s << false << true << QString();
+        QTest::newRow("cut short") << u"file:31"_s << false << true << QString();
+        QTest::newRow("garbage") << u"file:\x01garbage\xff\n\n"_s << false << true << QString();
+        QTest::newRow("huge") << u"huge"_s << false << true << QString();
         QTest::newRow("link to a file outside") << u"link:outside/target"_s << false << true << replaced;
         QTest::newRow("link to nothing") << u"link:outside/missing"_s << false << true << replaced;
         QTest::newRow("link to a folder outside") << u"link:outside"_s << false << true << replaced;
@@ -84,10 +86,10 @@ private slots:
         QTest::newRow("FIFO") << u"fifo"_s << false << true << replaced;
         QTest::newRow("socket") << u"socket"_s << false << true << replaced;
         QTest::newRow("folder") << u"folder"_s << false << false << u"има папка"_s;
-        QTest::newRow("unreadable") << u"mode:0"_s << true << false << u"rm -f"_s;
-        QTest::newRow("read-only") << u"mode:400"_s << true << false << u"rm -f"_s;
-        QTest::newRow("another user's file") << u"other:file"_s << false << false << u"sudo"_s;
-        QTest::newRow("another user's link") << u"other:link"_s << false << false << u"sudo"_s;
+        QTest::newRow("unreadable") << u"mode:0"_s << true << false << u"изтрийте този файл"_s;
+        QTest::newRow("read-only") << u"mode:400"_s << true << false << u"изтрийте този файл"_s;
+        QTest::newRow("another user's file") << u"other:file"_s << false << false << u"на друг потребител"_s;
+        QTest::newRow("another user's link") << u"other:link"_s << false << false << u"на друг потребител"_s;
         QTest::newRow("left by a copy that crashed")
             << u"file:999999999\nRavlen\n%1\n"_s.arg(host) << false << true << QString();
         QTest::newRow("left by an older start")

@@ -77,8 +77,9 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(TabOrderOf, order);
-        QList<QWidget*> expected;
-        QList<QWidget*> visited;
+        // Names, not the controls: a dialog and its controls are gone once it has closed.
+        QStringList expected;
+        QStringList visited;
         QStringList unnamed;
         QVERIFY(withWindow(window, [&](QWidget* w) {
             // The buttons that start disabled are enabled the way a user enables them, keeping the focus.
@@ -86,15 +87,16 @@ private slots:
                 QTest::keyClick(w->focusWidget(), Qt::Key_Down);
             if (window == u"NewUserDialog"_s)
                 QTest::keyClick(w->focusWidget(), Qt::Key_A);
-            expected = order(w);
-            visited = walkTabOrder(w, expected.size());
-            for (QWidget* control : std::as_const(expected)) {
+            const QList<QWidget*> controls = order(w);
+            expected = objectNames(controls);
+            visited = objectNames(walkTabOrder(w, controls.size()));
+            for (QWidget* control : controls) {
                 if (accessibleText(control, QAccessible::Name).isEmpty())
                     unnamed.append(objectNames({control}));
             }
         }));
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(objectNames(visited), objectNames(expected + QList {expected.first()}));
+        QCOMPARE(visited, expected + QStringList {expected.first()});
         QCOMPARE(unnamed, QStringList());
     }
 };

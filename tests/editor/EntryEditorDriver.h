@@ -130,7 +130,7 @@ inline void withEditor(const std::function<void(EntryEditor*)>& fn)
 {
     whenModal<EntryEditor>(fn);
     VaultWindowDriver::press(VaultWindowDriver::editEntryButton());
-    QVERIFY(!EntryEditor::isLoaded());
+    QVERIFY(!isShown<EntryEditor>());
 }
 
 // The data window on a sample vault whose slot 1 holds the given password, as a login leaves it.

@@ -86,15 +86,15 @@ inline void changePassword(std::function<void(MasterPasswordDialog*)> fn)
     whenModal<MasterPasswordDialog>([fn = std::move(fn)](MasterPasswordDialog* window) {
         // A failing check returns early; the window must close all the same.
         const auto closer = qScopeGuard([] {
-            if (MasterPasswordDialog::isLoaded())
-                MasterPasswordDialog::loaded()->unload();
+            if (auto* open = shownWindow<MasterPasswordDialog>())
+                open->reject();
         });
         fn(window);
     });
     QAction* item = VaultWindowDriver::changePasswordAction();
     QVERIFY(item);
     item->trigger();
-    QVERIFY(!MasterPasswordDialog::isLoaded());
+    QVERIFY(!isShown<MasterPasswordDialog>());
 }
 
 } // namespace MasterPasswordDialogDriver

@@ -28,6 +28,13 @@ inline QList<QWidget*> tabOrder(QWidget* reveal)
     return {masterPasswordEdit(reveal), okButton(reveal)};
 }
 
+// Opens the reveal as the user does, by a double click on the vault window's password box; returns when
+// it has closed.
+inline void openReveal()
+{
+    QTest::mouseDClick(VaultWindowDriver::passwordEdit(), Qt::LeftButton);
+}
+
 // Double-clicks the vault window's password box and answers the reveal with the typed text.
 inline void revealWith(const QString& typed)
 {

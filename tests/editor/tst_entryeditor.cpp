@@ -23,7 +23,7 @@ const QString Mismatch = u"Повторете правилно паролата!
 
 void closeIfOpen(EntryEditor* editor)
 {
-    if (EntryEditor::loaded() == editor)
+    if (shownWindow<EntryEditor>() == editor)
         QTest::mouseClick(cancelButton(editor), Qt::LeftButton);
 }
 
@@ -91,15 +91,19 @@ private slots:
             << u"pass1"_s << u""_s << u""_s << u""_s << u""_s << QString() << Slot {QString(), QString(), QString()};
         QTest::newRow("location outside Windows-1251")
             << u"pass1"_s << u"東京.example"_s << untouched << u"pass1"_s << u"pass1"_s
-            << u"Местоположението съдържа знак, който не може да бъде запазен."_s
+            << u"Местоположението съдържа знака „東“, който Ravlen не може да запише. Въведеното в прозореца не е "
+               u"загубено. Заменете го с друг знак и натиснете „Ok“ отново."_s
             << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
         QTest::newRow("user name outside Windows-1251")
             << u"pass1"_s << untouched << u"ivan\u2603"_s << u"pass1"_s << u"pass1"_s
-            << u"Потребителското име съдържа знак, който не може да бъде запазен."_s
+            << u"Потребителското име съдържа знака „\u2603“, който Ravlen не може да запише. Въведеното в "
+               u"прозореца не е загубено. Заменете го с друг знак и натиснете „Ok“ отново."_s
             << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
         QTest::newRow("password outside Windows-1251")
             << u"pass1"_s << untouched << untouched << u"ключ\u0101"_s << u"ключ\u0101"_s
-            << u"Паролата съдържа знак, който не може да бъде запазен."_s << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
+            << u"Паролата съдържа знак, който Ravlen не може да запише (знак номер 5). Въведеното в прозореца не е "
+               u"загубено. Махнете отметката „Скрий паролата“, за да го видите, и го заменете с друг знак."_s
+            << Slot {u"site1"_s, u"user1"_s, u"pass1"_s};
         QTest::newRow("decomposed й stored as one letter")
             << u"pass1"_s << u"и\u0306.bg"_s << untouched << u"мо\u0438\u0306"_s << u"мо\u0438\u0306"_s << QString()
             << Slot {u"й.bg"_s, u"user1"_s, u"мой"_s};
@@ -131,7 +135,7 @@ private slots:
                     retype(box, text);
             }
             QTest::mouseClick(okButton(editor), Qt::LeftButton);
-            stayedOpen = EntryEditor::loaded() == editor && editor->isVisible();
+            stayedOpen = shownWindow<EntryEditor>() == editor && editor->isVisible();
             if (stayedOpen)
                 repeatAfterRefusal = repeatEdit(editor)->text();
             closeIfOpen(editor);

@@ -2,6 +2,7 @@
 #include "MasterPasswordDialogDriver.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 
 #include <QDateTime>
@@ -208,7 +209,7 @@ private slots:
             QTest::mouseClick(changeButton(window), Qt::LeftButton);
         });
         QTest::mouseClick(VaultWindowDriver::closeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!LoginWindow::isLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultClosing::current(), 10000);
         QCOMPARE(folder.decodeVaultFile(u"Иван"_s).masterPassword, fresh);
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u" | "_s)));
 
@@ -223,12 +224,11 @@ private slots:
     {
         TestFolder folder;
         openVault(folder, sampleVault(u"pw"_s));
-        MasterPasswordDialog& window = MasterPasswordDialog::instance();
-        window.show();
-        type(&window, u"pw"_s, u"нова"_s, u"нова"_s);
-        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(window.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/MasterPasswordDialog.png"_s));
-        window.unload();
+        changePassword([](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"нова"_s, u"нова"_s);
+            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+            QVERIFY(window->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/MasterPasswordDialog.png"_s));
+        });
     }
 };
 

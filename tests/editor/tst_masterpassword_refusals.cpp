@@ -35,8 +35,9 @@ private slots:
         QTest::newRow("repetition missing") << u"pw"_s << u"new"_s << QString() << WrongPassword;
         QTest::newRow("cannot be stored")
             << u"pw"_s << u"日本"_s << u"日本"_s
-            << u"Новата парола съдържа знак, който не може да бъде записан. "
-               u"Използвай само букви на кирилица и латиница, цифри и обичайните знаци."_s;
+            << u"Новата парола съдържа знак, който Ravlen не може да запише (знак номер 1). Паролата за достъп не "
+               u"е променена. Отметнете „Показвай какво пиша“, за да го видите, и го заменете с буква на кирилица "
+               u"или латиница, цифра или обичаен знак."_s;
     }
 
     void refused()
@@ -52,7 +53,7 @@ private slots:
         changePassword([&](MasterPasswordDialog* window) {
             type(window, current, fresh, again);
             QTest::mouseClick(changeButton(window), Qt::LeftButton);
-            QVERIFY(MasterPasswordDialog::isLoaded());
+            QVERIFY(isShown<MasterPasswordDialog>());
             QVERIFY(window->isVisible());
             QCOMPARE(currentPasswordEdit(window)->text(), current);
             QCOMPARE(newPasswordEdit(window)->text(), fresh);
@@ -111,7 +112,7 @@ private slots:
             // The data window said why; the change window stays for another try.
             QCOMPARE(log.shown().size(), 1);
             QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
-            QVERIFY(MasterPasswordDialog::isLoaded());
+            QVERIFY(isShown<MasterPasswordDialog>());
             QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
 
             // Once the file can be written again, the same change goes through.
@@ -147,8 +148,8 @@ private slots:
 
             QCOMPARE(boxOver, window);
             QVERIFY(changeWindowShown);
-            QVERIFY2(prompt.startsWith(u"Данните не могат да бъдат записани."_s), qPrintable(prompt));
-            QCOMPARE(MasterPasswordDialog::loaded(), window);
+            QVERIFY2(prompt.startsWith(u"Паролата за достъп не е сменена."_s), qPrintable(prompt));
+            QCOMPARE(shownWindow<MasterPasswordDialog>(), window);
             QVERIFY(window->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), window);
             QCOMPARE(newPasswordEdit(window)->text(), u"new"_s);

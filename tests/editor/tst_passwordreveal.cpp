@@ -42,8 +42,8 @@ private slots:
             QVERIFY(okButton(reveal)->isDefault());
             QCOMPARE(okButton(reveal)->text(), u"Ok"_s);
         });
-        PasswordReveal::showModal();
-        QVERIFY(!PasswordReveal::isLoaded());
+        openReveal();
+        QVERIFY(!isShown<PasswordReveal>());
     }
 
     void reveal_data()
@@ -71,7 +71,7 @@ private slots:
 
         revealWith(typed);
 
-        QVERIFY(!PasswordReveal::isLoaded());
+        QVERIFY(!isShown<PasswordReveal>());
         if (revealed) {
             QCOMPARE(log.shown().size(), 1);
             QCOMPARE(log.last().prompt, u"pass1"_s);
@@ -116,9 +116,9 @@ private slots:
             typeText(masterPasswordEdit(reveal), u"pw"_s);
             QTest::keyClick(masterPasswordEdit(reveal), Qt::Key_Return);
         });
-        PasswordReveal::showModal();
+        openReveal();
         QCOMPARE(log.prompts(), QStringList {u"pass1"_s});
-        QVERIFY(!PasswordReveal::isLoaded());
+        QVERIFY(!isShown<PasswordReveal>());
     }
 
     void closingRevealsNothing_data()
@@ -141,9 +141,9 @@ private slots:
             else
                 reveal->close();
         });
-        PasswordReveal::showModal();
+        openReveal();
         QVERIFY(log.isEmpty());
-        QVERIFY(!PasswordReveal::isLoaded());
+        QVERIFY(!isShown<PasswordReveal>());
         QVERIFY(VaultWindow::isLoaded());
     }
 
@@ -151,12 +151,13 @@ private slots:
     {
         TestFolder folder;
         openVault(folder, sampleVault(u"pw"_s));
-        PasswordReveal& reveal = PasswordReveal::instance();
-        reveal.show();
-        typeText(masterPasswordEdit(&reveal), u"pw"_s);
-        QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-        QVERIFY(reveal.grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/PasswordReveal.png"_s));
-        reveal.unload();
+        whenModal<PasswordReveal>([](PasswordReveal* reveal) {
+            const auto closer = qScopeGuard([reveal] { reveal->reject(); });
+            typeText(masterPasswordEdit(reveal), u"pw"_s);
+            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
+            QVERIFY(reveal->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/PasswordReveal.png"_s));
+        });
+        openReveal();
     }
 };
 

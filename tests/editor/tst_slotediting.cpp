@@ -5,6 +5,7 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
@@ -19,7 +20,7 @@ using namespace EntryEditorDriver;
 
 namespace {
 
-const QString CannotStore = u"Данните не могат да бъдат записани."_s;
+const QString CannotStore = u"Промените не са записани."_s;
 
 QList<QByteArray> lines(const QByteArray& text)
 {
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(userSeen, u"user"_s + n);
         QCOMPARE(seen.caption, u"Промяна да данни: Данни: %1 / 20"_s.arg(n));
         QCOMPARE(seen.userName, u"user"_s + n);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
     }
 
     void aLocationEmptiedInTheEditorOpensItAgainWhenPicked_data()
@@ -88,11 +89,11 @@ private slots:
             QTest::mouseClick(okButton(editor), Qt::LeftButton);
         });
         press(editEntryButton());
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
         QCOMPARE(items().at(2), QString());
         if (between)
             pick(between);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
 
         QString caption;
         whenModal<EntryEditor>([&](EntryEditor* editor) {
@@ -195,7 +196,9 @@ private slots:
         VaultWindow::instance().show();
         QVERIFY(log.isEmpty());
         press(saveButton());
-        QCOMPARE(log.prompts(), QStringList {u"Данните не бяха прочетени, затова не се записва нищо."_s});
+        QCOMPARE(log.prompts(),
+                 QStringList {u"Няма отворен трезор, затова няма какво да бъде записано. Затворете прозореца и влезте "
+                              u"отново."_s});
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
 
         // Nothing was read, so nothing goes back: the window still closes, and no file is touched.
@@ -203,6 +206,7 @@ private slots:
         press(closeButton());
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(!LoginWindow::isLoaded());
+        QVERIFY(!VaultClosing::current());
         QVERIFY(log.isEmpty());
         QCOMPARE(m_folder->workFileBytes(), TestFolder::marker(u"1"_s));
     }

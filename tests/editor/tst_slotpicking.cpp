@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(locationList()->currentText(), u"site"_s + n);
         QCOMPARE(userName(), u"user"_s + n);
         QCOMPARE(password(), u"pass"_s + n);
-        QVERIFY(!EntryEditor::isLoaded());
+        QVERIFY(!isShown<EntryEditor>());
 
         pick(1);
         QCOMPARE(slotCaption(), u"Данни: 1 / 20"_s);

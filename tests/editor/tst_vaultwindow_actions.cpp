@@ -5,6 +5,7 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
@@ -74,7 +75,7 @@ private slots:
         answerEditorWith(&seen, {u"mail.example"_s, u"аз"_s, u"тайна"_s}, confirm);
         open(vault);
 
-        QVERIFY(EntryEditor::loaded() == nullptr);
+        QVERIFY(shownWindow<EntryEditor>() == nullptr);
         QVERIFY(!seen.vaultWindowVisible);
         QVERIFY(seen.caption.endsWith(u"Данни: 1 / 20"_s));
         QCOMPARE(seen.location, QString());
@@ -240,10 +241,10 @@ private slots:
         QVERIFY(!VaultWindow::isLoaded());
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         QCOMPARE(m_folder->decodeVaultFile(VaultUser), sampleVault(u"pw"_s));
-        QVERIFY(LoginWindow::isLoaded());
-        QVERIFY(!LoginWindow::instance().isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(m_folder->workFileBytes(), TestFolder::marker(u"1"_s), 5000);
+        QVERIFY(VaultClosing::current());
         QVERIFY(!LoginWindow::isLoaded());
+        QTRY_COMPARE_WITH_TIMEOUT(m_folder->workFileBytes(), TestFolder::marker(u"1"_s), 5000);
+        QVERIFY(!VaultClosing::current());
     }
 };
 

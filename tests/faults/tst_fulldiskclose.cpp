@@ -11,6 +11,7 @@
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
+#include "access/VaultClosing.h"
 #include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/Settings.h"
@@ -80,7 +81,7 @@ private slots:
         });
 
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY2(log.last().prompt.startsWith(u"Потребителят не беше създаден."_s), qPrintable(log.last().prompt));
+        QVERIFY2(log.last().prompt.startsWith(u"Потребителят „Мария“ не е създаден"_s), qPrintable(log.last().prompt));
         QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
         QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), users);
         QCOMPARE(folder.readFile(folder.folder().userListFile()), list);
@@ -146,7 +147,8 @@ private slots:
         VaultWindowDriver::press(VaultWindowDriver::closeButton());
         QVERIFY(!VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), saved);
-        LoginWindow::instance().finishClosingNow();
+        QVERIFY(VaultClosing::current());
+        VaultClosing::current()->finishNow();
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -58,16 +58,16 @@ void TestAppFolder::checkInside_data()
     QTest::newRow("vault file") << u"Users/ivan/ivan.Dat"_s << QString() << QString();
     QTest::newRow("work file") << u"Data1.dat"_s << QString() << QString();
     QTest::newRow("not made yet") << u"Users/new/new.Dat"_s << QString() << QString();
-    QTest::newRow("Users is a link") << u"Users/ivan/ivan.Dat"_s << u"Users"_s << u"символна връзка"_s;
-    QTest::newRow("user's folder is a link") << u"Users/ivan/ivan.Dat"_s << u"Users/ivan"_s << u"символна връзка"_s;
+    QTest::newRow("Users is a link") << u"Users/ivan/ivan.Dat"_s << u"Users"_s << u"препратка"_s;
+    QTest::newRow("user's folder is a link") << u"Users/ivan/ivan.Dat"_s << u"Users/ivan"_s << u"препратка"_s;
     QTest::newRow("vault file is a link")
-        << u"Users/ivan/ivan.Dat"_s << u"Users/ivan/ivan.Dat"_s << u"символна връзка"_s;
-    QTest::newRow("work file is a link") << u"Data1.dat"_s << u"Data1.dat"_s << u"символна връзка"_s;
+        << u"Users/ivan/ivan.Dat"_s << u"Users/ivan/ivan.Dat"_s << u"препратка"_s;
+    QTest::newRow("work file is a link") << u"Data1.dat"_s << u"Data1.dat"_s << u"препратка"_s;
     QTest::newRow("a file where a folder should be") << u"Data1.dat/x"_s << QString() << u"не е папка"_s;
     QTest::newRow("empty name") << u"Users//.Dat"_s << QString() << u"не е път"_s;
     QTest::newRow("climbing out") << u"Users/../../x"_s << QString() << u"не е път"_s;
     QTest::newRow("dot") << u"Users/./ivan"_s << QString() << u"не е път"_s;
-    QTest::newRow("outside") << u"/etc/passwd"_s << QString() << u"не е в папката"_s;
+    QTest::newRow("outside") << u"/etc/passwd"_s << QString() << u"извън папката"_s;
 }
 
 void TestAppFolder::checkInside()

@@ -140,9 +140,9 @@ void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
-    QTest::newRow("link to a file") << u"link"_s << u"символна връзка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
+    QTest::newRow("link to a file") << u"link"_s << u"препратка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"препратка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"препратка"_s;
     QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
     QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
 }

@@ -221,9 +221,9 @@ void TestSettings::loadRefusals_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("folder") << u"folder"_s << u"папка"_s;
     QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
-    QTest::newRow("link to settings") << u"link"_s << u"символна връзка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"символна връзка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"символна връзка"_s;
+    QTest::newRow("link to settings") << u"link"_s << u"препратка"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"препратка"_s;
+    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"препратка"_s;
     QTest::newRow("over 64 KiB") << u"large"_s << u"твърде голям"_s;
 }
 

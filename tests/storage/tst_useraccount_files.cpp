@@ -46,9 +46,9 @@ private slots:
         QTest::newRow("62 fields") << templateWithFields(62) << u"повреден"_s;
         QTest::newRow("plain, not scrambled") << Vault {}.serialize() << u"повреден"_s;
         QTest::newRow("not a vault") << "\x89PNG\r\n\x1a\n\0\0"_ba << u"повреден"_s;
-        QTest::newRow("offset 9") << templateFor(9) << u"отместване 9"_s;
-        QTest::newRow("offset 5") << templateFor(5) << u"отместване 5"_s;
-        QTest::newRow("offset 254") << templateFor(254) << u"отместване 254"_s;
+        QTest::newRow("offset 9") << templateFor(9) << u"offset=9"_s;
+        QTest::newRow("offset 5") << templateFor(5) << u"offset=5"_s;
+        QTest::newRow("offset 254") << templateFor(254) << u"offset=254"_s;
     }
 
     void templateIsCheckedFirst()
@@ -70,7 +70,7 @@ private slots:
         QString error;
         QVERIFY2(UserAccount::create(m_folder, u"ivan"_s, 9, &error), qPrintable(error));
         QVERIFY(!UserAccount::create(m_folder, u"petar"_s, Offset, &error));
-        QVERIFY2(error.contains(u"отместване 9"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"offset=9"_s), qPrintable(error));
     }
 
     void checkTemplateTakesLineEndsLeftByClosing()
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(QFile::link(elsewhere.path(), m_folder.usersFolder()));
         QString error;
         QVERIFY(!UserAccount::create(m_folder, u"ivan"_s, Offset, &error));
-        QVERIFY2(error.contains(u"символна връзка"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"препратка"_s), qPrintable(error));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
 
@@ -159,8 +159,7 @@ private slots:
         QString error;
         QVERIFY(!UserAccount::vaultFileOf(m_folder, u"ivan"_s, &path, &error));
         QVERIFY(path.isEmpty());
-        QVERIFY2(error.contains(QDir::toNativeSeparators(here)) && error.contains(u"символна връзка"_s),
-                 qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(here)) && error.contains(u"препратка"_s), qPrintable(error));
     }
 };
 

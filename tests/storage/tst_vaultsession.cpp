@@ -197,7 +197,7 @@ void TestVaultSession::changedWorkFileNeverReachesTheVault()
 
     QString reason;
     QCOMPARE(session.save(vault, &reason), VaultSession::Error::WorkFileChanged);
-    QVERIFY(reason.contains(QDir::toNativeSeparators(f.folder.workFile())));
+    QVERIFY(reason.contains(u"Data1.dat"_s));
     QCOMPARE(f.workBytes(), stranger);
     QCOMPARE(session.close(&reason), VaultSession::Error::WorkFileChanged);
     QCOMPARE(f.vaultBytes(u"Ana"_s), before);

@@ -37,7 +37,9 @@ void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
 {
     QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fn = std::move(fn), triesLeft]() mutable {
         auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (window && window->isVisible()) {
+        // A dialog over another window counts as active with it at once; the user works in it once it is
+        // the active window itself (or, on a platform that never says so, after a moment).
+        if (window && window->isVisible() && (QApplication::activeWindow() == window || triesLeft < 400)) {
             fn(window);
             return;
         }
@@ -47,6 +49,23 @@ void whenModal(std::function<void(T*)> fn, int triesLeft = 500)
         }
         whenModal<T>(std::move(fn), triesLeft - 1);
     });
+}
+
+// The shown window of type T (a dialog lives only while its opener waits for it); none when none is shown.
+template<typename T>
+T* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+template<typename T>
+bool isShown()
+{
+    return shownWindow<T>() != nullptr;
 }
 
 // Unloads whatever windows a test left behind, running no handler.

@@ -1,6 +1,6 @@
 #include "VaultFixture.h"
 
-#include "access/LoginWindow.h"
+#include "access/VaultClosing.h"
 #include "app/AppContext.h"
 #include "editor/VaultWindow.h"
 #include "storage/VaultCodec.h"
@@ -26,7 +26,7 @@ void openVault(TestFolder& folder, const Vault& vault)
     if (session.open(VaultUser, vault.masterPassword, &opened, &reason) != VaultSession::Error::None)
         qWarning("the vault did not open: %s", qPrintable(reason));
     VaultWindow& window = VaultWindow::instance();
-    window.openVault(std::move(session), opened, &LoginWindow::closeVault);
+    window.openVault(std::move(session), opened, &VaultClosing::close);
     if (!QTest::qWaitForWindowExposed(&window))
         qWarning("the vault window did not appear");
 }
