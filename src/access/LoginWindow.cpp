@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
+#include "app/WhileDrawn.h"
 #include "editor/VaultWindow.h"
 #include "storage/FileMessages.h"
 #include "storage/UserList.h"
@@ -186,10 +187,10 @@ void LoginWindow::enter()
     VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     Vault vault;
     QString reason;
-    // A sealed vault's key takes a moment to derive.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const VaultSession::Error opened = session.open(userName, m_ui->passwordEdit->text(), &vault, &reason);
-    QGuiApplication::restoreOverrideCursor();
+    // A sealed vault's key takes a moment to derive; the window stays drawn meanwhile.
+    VaultSession::Error opened {};
+    runWhileDrawn(
+        [&, password = m_ui->passwordEdit->text()] { opened = session.open(userName, password, &vault, &reason); });
     switch (opened) {
     case VaultSession::Error::None:
         break;

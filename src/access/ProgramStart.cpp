@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/StartupMessages.h"
 #include "app/TerminationSignals.h"
+#include "app/WhileDrawn.h"
 #include "app/WindowRegistry.h"
 #include "editor/VaultWindow.h"
 #include "storage/MemoryWipe.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
@@ -85,9 +85,8 @@ bool unlockSealed(QWidget* parent, VaultSession& session, const QString& user)
         if (!UnclosedSealedDialog::askPassword(parent, user, &password))
             return false;
         QString reason;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const VaultSession::Error error = session.unlock(password, &reason);
-        QGuiApplication::restoreOverrideCursor();
+        VaultSession::Error error {};
+        runWhileDrawn([&] { error = session.unlock(password, &reason); });
         MemoryWipe::release(password);
         if (error == VaultSession::Error::None)
             return true;

@@ -3,9 +3,9 @@
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
 #include "app/WindowRegistry.h"
+#include "storage/FileMessages.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -15,11 +15,6 @@ namespace {
 constexpr int WipeDelayMs = 1800;
 
 VaultClosing* currentClosing = nullptr;
-
-QString withReason(const QString& message, const QString& reason)
-{
-    return reason.isEmpty() ? message : message + u"\n\n"_s + reason;
-}
 
 } // namespace
 
@@ -90,30 +85,39 @@ VaultClosing::Outcome VaultClosing::putBack(const Vault& lastSaved, bool askUser
     // A work file that is gone, unreadable or changed by someone else is never scrambled into the vault;
     // what the window last saved is the user's vault.
     const bool workFileLost = error != VaultSession::Error::VaultUnwritable;
-    const QString workFile = QDir::toNativeSeparators(AppContext::folder().workFile());
-    QString lead;
-    QString wayOut;
+    const QString user = m_session.userName();
+    QString prompt;
     if (workFileLost) {
-        lead = error == VaultSession::Error::WorkFileUnreadable
-            ? u"Работният файл не може да бъде прочетен, затова данните не са върнати във файла на потребителя."_s
-            : u"Работният файл не съдържа данните, записани от Ravlen, затова те не са върнати във файла на "
-              u"потребителя."_s;
-        wayOut = u"Ако затворите сега, във файла на потребителя ще бъдат записани данните, както са записани "
-                 u"последно в този прозорец, а работният файл „%1“ няма да бъде променян."_s.arg(workFile);
+        prompt = u"Трезорът на „%1“ не е затворен: файлът Data1.dat, от който Ravlen го връща, %2. %3\n\n"
+                 u"Нищо не е загубено: трезорът остава отворен. Ако го затворите въпреки това, в трезора на „%1“ "
+                 u"ще бъде записано това, което е записано с „Запиши“ в този прозорец, а файлът Data1.dat няма да "
+                 u"бъде променян."_s.arg(user,
+                                         error == VaultSession::Error::WorkFileUnreadable
+                                             ? u"не може да бъде прочетен"_s
+                                             : u"е променен от друга програма"_s,
+                                         reason);
     } else {
-        lead = u"Файлът на потребителя не може да бъде записан и е оставен непроменен."_s;
-        wayOut = u"Ако затворите сега, данните остават в работния файл „%1“ и при следващото стартиране Ravlen "
-                 u"ще предложи да ги върне във файла на потребителя."_s.arg(workFile);
+        prompt = u"Трезорът на „%1“ не е затворен: не може да бъде записан в своя файл, който остава такъв, "
+                 u"какъвто беше. %2\n\nНищо не е загубено: трезорът остава отворен. %3\n\nАко го затворите "
+                 u"въпреки това, записаното остава във файла Data1.dat, където паролите могат да бъдат прочетени, "
+                 u"и при следващото стартиране Ravlen ще предложи да го върне в трезора на „%1“."_s.arg(
+                     user, reason, FileMessages::retryStep(reason, u"затворете прозореца отново"_s));
     }
-    if (askUser
-        && askToStayOpen(withReason(lead, reason) + u"\n\nДанните остават отворени, за да опитате отново. "_s + wayOut))
+    if (askUser && askToStayOpen(prompt))
         return Outcome::StayOpen;
     if (!workFileLost)
         return Outcome::KeepWorkFile;
     if (m_session.closeFrom(lastSaved, &reason) != VaultSession::Error::None) {
         // Neither file can take the vault: the window keeps it, whatever was asked, while anyone can answer.
-        MessageBox::warning(m_parent, withReason(u"Файлът на потребителя не може да бъде записан."_s, reason));
-        return askUser && !m_endWithoutAsking ? Outcome::StayOpen : Outcome::KeepWorkFile;
+        const bool stayOpen = askUser && !m_endWithoutAsking;
+        MessageBox::warning(m_parent,
+                            u"Трезорът на „%1“ не може да бъде записан в своя файл. %2\n\n%3"_s.arg(
+                                user,
+                                reason,
+                                stayOpen ? u"Нищо не е загубено: трезорът остава отворен. "_s
+                                        + FileMessages::retryStep(reason, u"затворете прозореца отново"_s)
+                                         : u"Файлът на трезора остава такъв, какъвто беше."_s));
+        return stayOpen ? Outcome::StayOpen : Outcome::KeepWorkFile;
     }
     m_session.abandon();
     return Outcome::KeepWorkFile;
@@ -139,8 +143,12 @@ void VaultClosing::wipe()
 {
     m_timer.stop();
     QString reason;
+    const QString user = m_session.userName();
     if (!m_session.wipe(&reason))
-        MessageBox::warning(nullptr, withReason(u"Работният файл не може да бъде изчистен."_s, reason));
+        MessageBox::warning(nullptr,
+                            u"Трезорът на „%1“ е затворен и записан, но файлът Data1.dat не може да бъде изчистен и "
+                            u"паролите в него остават четими. %2\n\nПри следващото стартиране Ravlen ще предложи да "
+                            u"го върне и ще го изчисти."_s.arg(user, reason));
     // The last thing the program waited for: with no window left, it ends.
     if (currentClosing == this)
         currentClosing = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/VaultSession.h"
 #include "storage/Vault.h"
+#include "storage/VaultSession.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
 #include "app/PlatformServices.h"
+#include "app/WhileDrawn.h"
 #include "storage/FileMessages.h"
 
 #include <QApplication>
@@ -120,7 +121,10 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     const bool password = what == SaveOf::MasterPassword;
     const QString notSaved = password ? u"Паролата за достъп не е сменена"_s : u"Промените не са записани"_s;
     QString reason;
-    switch (m_session->save(m_vault, &reason)) {
+    // A new master password of a sealed vault has its key derived here; the window stays drawn meanwhile.
+    VaultSession::Error saved {};
+    runWhileDrawn([&] { saved = m_session->save(m_vault, &reason); });
+    switch (saved) {
     case VaultSession::Error::None:
         return true;
     case VaultSession::Error::WorkFileChanged:
@@ -147,14 +151,14 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     case VaultSession::Error::NotOpen:
         break;
     }
-    MessageBox::warning(
-        parent,
-        u"%1. %2\n\n%3 %4"_s.arg(
-            notSaved,
-            reason,
-            password ? u"Старата парола за достъп остава."_s
-                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
-            FileMessages::retryStep(reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
+    MessageBox::warning(parent,
+                        u"%1. %2\n\n%3 %4"_s.arg(
+                            notSaved,
+                            reason,
+                            password ? u"Старата парола за достъп остава."_s
+                                     : u"Записаното преди това не е загубено, а промените остават в прозореца."_s,
+                            FileMessages::retryStep(
+                                reason, password ? u"натиснете „Промени“ отново"_s : u"натиснете „Запиши“ отново"_s)));
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,7 @@ static_assert(SignatureSize == 8);
 constexpr qsizetype MaxSealedSize = SafeFile::MaxDataFileSize - SealedVault::HeaderSize;
 
 std::atomic<int> derivations {0};
+std::function<void()> derivationHook;
 
 const unsigned char* bytes(QByteArrayView view)
 {
@@ -77,6 +79,8 @@ void passwordTag(const unsigned char* secret, QByteArrayView password, unsigned 
 unsigned char* derive(QByteArrayView password, QByteArrayView salt, quint32 passes, quint32 memoryKiB)
 {
     ++derivations;
+    if (derivationHook)
+        derivationHook();
     auto* master = static_cast<unsigned char*>(sodium_malloc(crypto_kdf_KEYBYTES));
     auto* secret
         = static_cast<unsigned char*>(sodium_malloc(SealedKey::KeyBytes + SealedKey::CheckBytes + SealedKey::TagBytes));
@@ -265,4 +269,9 @@ bool SealedVault::isKeyOf(const SealedKey& key, QByteArrayView password)
 int SealedVault::derivationCount()
 {
     return derivations.load();
+}
+
+void SealedVault::setDerivationHook(std::function<void()> hook)
+{
+    derivationHook = std::move(hook);
 }

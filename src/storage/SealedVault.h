@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 // The sealed vault file: the vault text encrypted under a key that Argon2id derives from the master
 // password. Layout (integers little-endian), 96 bytes of header and then the sealed text:
 //
@@ -78,4 +80,7 @@ public:
 
     // How many key derivations ran in this process; for tests.
     static int derivationCount();
+    // Runs at the start of every key derivation, on the thread that derives; for tests that need a
+    // derivation held while they look at what the program does meanwhile. An empty hook removes it.
+    static void setDerivationHook(std::function<void()> hook);
 };

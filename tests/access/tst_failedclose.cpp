@@ -226,7 +226,7 @@ private slots:
 
         closeDataWindow(Way::Button);
         QCOMPARE(log.shown().size(), 1);
-        QVERIFY(log.last().prompt.contains(QDir::toNativeSeparators(folder.folder().workFile())));
+        QVERIFY(log.last().prompt.contains(u"Data1.dat"_s));
         QVERIFY(VaultWindow::isLoaded());
         QCOMPARE(folder.decodeVaultFile(User), sampleVault(u"pw"_s));
 

@@ -103,7 +103,7 @@ QList<MessageBox::Shown> unstorablePassword(TestFolder& folder)
         VaultWindowDriver::retype(EntryEditorDriver::passwordEdit(editor), u"ключ\u0101"_s);
         VaultWindowDriver::retype(EntryEditorDriver::repeatEdit(editor), u"ключ\u0101"_s);
         QTest::mouseClick(EntryEditorDriver::okButton(editor), Qt::LeftButton);
-        if (EntryEditor::loaded() == editor)
+        if (shownWindow<EntryEditor>() == editor)
             QTest::mouseClick(EntryEditorDriver::cancelButton(editor), Qt::LeftButton);
     });
     return log.shown();
@@ -148,6 +148,8 @@ QList<MessageBox::Shown> goWithHelper(TestFolder& folder, const QByteArray& help
     openVault(folder, vault);
     MessageLog log;
     VaultWindowDriver::press(VaultWindowDriver::openLocationButton());
+    // The helper's answer comes through the event loop.
+    QTest::qWaitFor([&log] { return !log.isEmpty(); }, 10000);
     Browser::setHelperProgram({});
     return log.shown();
 }

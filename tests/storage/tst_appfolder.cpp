@@ -60,8 +60,7 @@ void TestAppFolder::checkInside_data()
     QTest::newRow("not made yet") << u"Users/new/new.Dat"_s << QString() << QString();
     QTest::newRow("Users is a link") << u"Users/ivan/ivan.Dat"_s << u"Users"_s << u"препратка"_s;
     QTest::newRow("user's folder is a link") << u"Users/ivan/ivan.Dat"_s << u"Users/ivan"_s << u"препратка"_s;
-    QTest::newRow("vault file is a link")
-        << u"Users/ivan/ivan.Dat"_s << u"Users/ivan/ivan.Dat"_s << u"препратка"_s;
+    QTest::newRow("vault file is a link") << u"Users/ivan/ivan.Dat"_s << u"Users/ivan/ivan.Dat"_s << u"препратка"_s;
     QTest::newRow("work file is a link") << u"Data1.dat"_s << u"Data1.dat"_s << u"препратка"_s;
     QTest::newRow("a file where a folder should be") << u"Data1.dat/x"_s << QString() << u"не е папка"_s;
     QTest::newRow("empty name") << u"Users//.Dat"_s << QString() << u"не е път"_s;

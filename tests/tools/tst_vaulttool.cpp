@@ -12,6 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Vault)
@@ -46,6 +53,81 @@ struct Run
     QString error;
 };
 
+const QByteArray Prompt = u"Парола за достъп: "_s.toUtf8();
+
+// A pseudo-terminal for the tool: its standard input, output and error all on the terminal, as when a
+// user runs it in a terminal window. The test holds the terminal's own side open too, so the terminal
+// stays up between the tool's reads and writes.
+class Terminal
+{
+public:
+    Terminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        m_name = QString::fromLocal8Bit(::ptsname(m_master));
+        m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+    }
+    ~Terminal()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool isValid() const { return m_slave >= 0; }
+    QString name() const { return m_name; }
+
+    bool echoes() const
+    {
+        termios settings = {};
+        return ::tcgetattr(m_slave, &settings) == 0 && (settings.c_lflag & ECHO);
+    }
+
+    void type(const QByteArray& keys)
+    {
+        QCOMPARE(::write(m_master, keys.constData(), size_t(keys.size())), keys.size());
+    }
+
+    // Reads what the terminal shows until it holds the text, or nothing more comes.
+    bool readUntil(const QByteArray& text, int waitMs)
+    {
+        while (!m_shown.contains(text)) {
+            if (!readSome(waitMs))
+                return false;
+        }
+        return true;
+    }
+
+    // Reads whatever is left to show.
+    void drain()
+    {
+        while (readSome(0)) { }
+    }
+
+    const QByteArray& shown() const { return m_shown; }
+
+private:
+    bool readSome(int waitMs)
+    {
+        pollfd ready = {m_master, POLLIN, 0};
+        if (::poll(&ready, 1, waitMs) <= 0 || !(ready.revents & POLLIN))
+            return false;
+        char buffer[512];
+        const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+        if (count <= 0)
+            return false;
+        m_shown.append(buffer, count);
+        return true;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_name;
+    QByteArray m_shown;
+};
+
 } // namespace
 
 class TestVaultTool : public QObject
@@ -65,6 +147,8 @@ private slots:
     void wrongDirection();
     void refusedWhileRavlenRuns();
     void fileOutsideAnApplicationFolder();
+    void terminalPasswordIsNotEchoed_data();
+    void terminalPasswordIsNotEchoed();
 
 private:
     QString vaultPath() const { return AppFolder(m_dir->path()).vaultFile(User); }
@@ -302,6 +386,49 @@ void TestVaultTool::fileOutsideAnApplicationFolder()
     QFile file(copy);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestVaultTool::terminalPasswordIsNotEchoed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the master password seals") << fullVault().masterPassword << 0;
+    QTest::newRow("a wrong password changes nothing") << u"Грешна-Парола-42"_s << 1;
+}
+
+void TestVaultTool::terminalPasswordIsNotEchoed()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, exitCode);
+    writeScrambled(fullVault(), 7);
+    const QByteArray scrambled = bytes();
+    Terminal terminal;
+    QVERIFY(terminal.isValid());
+    QVERIFY(terminal.echoes());
+
+    QProcess process;
+    process.setStandardInputFile(terminal.name());
+    process.setStandardOutputFile(terminal.name());
+    process.setStandardErrorFile(terminal.name());
+    process.start(QStringLiteral(RAVLEN_VAULT_EXE), {u"seal"_s, vaultPath()});
+    QVERIFY(process.waitForStarted());
+    // The prompt comes once the echo is off; typed after it, the password never shows.
+    QVERIFY2(terminal.readUntil(Prompt, 60000), terminal.shown().constData());
+    QVERIFY(!terminal.echoes());
+    terminal.type(typed.toUtf8() + '\r');
+    QVERIFY(process.waitForFinished(60000));
+    terminal.drain();
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(!terminal.shown().contains(typed.toUtf8()), terminal.shown().constData());
+    // The terminal is given back as it was.
+    QVERIFY(terminal.echoes());
+    if (exitCode == 0) {
+        QVERIFY(SealedVault::isSealed(bytes()));
+        QCOMPARE(run({u"unseal"_s, vaultPath()}, typed.toUtf8() + '\n').exitCode, 0);
+    }
+    QCOMPARE(bytes(), scrambled);
 }
 
 QTEST_GUILESS_MAIN(TestVaultTool)

@@ -34,13 +34,14 @@ bool readPassword(QString* password)
     const bool terminal = ::isatty(STDIN_FILENO);
     termios saved = {};
     if (terminal) {
-        const QByteArray prompt = u"Парола за достъп: "_s.toLocal8Bit();
-        std::fwrite(prompt.constData(), 1, std::size_t(prompt.size()), stderr);
-        std::fflush(stderr);
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        // Asked only once the echo is off: what is typed after the prompt never shows.
+        const QByteArray prompt = u"Парола за достъп: "_s.toLocal8Bit();
+        std::fwrite(prompt.constData(), 1, std::size_t(prompt.size()), stderr);
+        std::fflush(stderr);
     }
     QByteArray line;
     bool any = false;
