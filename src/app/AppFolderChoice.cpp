@@ -5,18 +5,14 @@
 #include "storage/SafeFile.h"
 #include "storage/UserList.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString InstalledTemplate = u"ravlen/MatricaZaFiles.dat"_s;
 
 // The first start makes the folder piece by piece; a start cut short is finished by the next one.
 QString cannotPrepare(const QString& folder, const QString& why)
@@ -27,23 +23,6 @@ QString cannotPrepare(const QString& folder, const QString& why)
 }
 
 } // namespace
-
-AppFolderChoice::Places AppFolderChoice::systemPlaces()
-{
-    Places places;
-    places.programFolder = QCoreApplication::applicationDirPath();
-    places.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    places.templateCandidates.append(QDir(places.programFolder).filePath(u"../share/"_s + InstalledTemplate));
-    places.templateCandidates.append(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, InstalledTemplate));
-    // A portable folder on a medium that cannot be written still carries a template to start from.
-    places.templateCandidates.append(AppFolder(places.programFolder).templateVault());
-    return places;
-}
-
-bool AppFolderChoice::isPortable(const QString& programFolder)
-{
-    return QFileInfo(AppFolder(programFolder).templateVault()).isFile() && QFileInfo(programFolder).isWritable();
-}
 
 bool AppFolderChoice::holdsUsers(const QString& folder)
 {

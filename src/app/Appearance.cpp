@@ -118,6 +118,8 @@ void apply()
 {
     QApplication::setStyle(new ProgramStyle);
     QFont font(u"Liberation Sans"_s, 8);
+    // Windows has no Liberation Sans; Arial has the same letter widths, so the layouts hold there too.
+    font.setFamilies({u"Liberation Sans"_s, u"Arial"_s});
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 }

@@ -13,7 +13,8 @@ struct stat;
 // stuck one, and "held" means exactly that another process holds it. Record locks (unlike flock()) are
 // passed to the server by NFS and SMB, so a copy on another computer of a shared folder is seen too. The
 // file names the holding process and computer: a free lock that names another computer is not taken,
-// since on a network file system that keeps locks to each computer that copy may still run.
+// since on a network file system that keeps locks to each computer that copy may still run. On Windows
+// (SingleInstanceWindows.cpp) the lock is LockFileEx on the same file, with the same promises.
 class SingleInstance
 {
 public:
@@ -37,6 +38,10 @@ public:
     static QString lockFile(const QString& folder); // <folder>/Ravlen.lock
 
 private:
+#ifdef Q_OS_WIN
+    // A LockFileEx lock on the file, held through one handle for the run.
+    void* m_handle = nullptr;
+#else
     enum class Step { Done, Again };
 
     Step create(Result* result);
@@ -46,6 +51,7 @@ private:
     Result fail(const QString& message);
     QString cannotCheck(const QString& why) const;
     QString cannotLock(const QString& why) const;
+#endif
 
     QString m_path;
     QByteArray m_nativePath;

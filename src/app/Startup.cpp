@@ -4,6 +4,7 @@
 #include "AppFolderChoice.h"
 #include "AppIcon.h"
 #include "Appearance.h"
+#include "CrashDumps.h"
 #include "PlatformServices.h"
 #include "QtTranslation.h"
 #include "SingleInstance.h"
@@ -15,8 +16,6 @@
 #include <QIcon>
 
 #include <memory>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,22 +24,13 @@ namespace {
 // Held until the program ends, the closing sequence's hidden login window included.
 std::unique_ptr<SingleInstance> runningInstance;
 
-// Vaults, passwords and keys live in this process: no other process of the same account may read its
-// memory or trace it, and no crash writes it into a core file.
-void forbidMemoryDumps()
-{
-    ::prctl(PR_SET_DUMPABLE, 0);
-    const rlimit noCore = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-}
-
 } // namespace
 
 namespace Startup {
 
 bool main(QApplication& app)
 {
-    forbidMemoryDumps();
+    CrashDumps::forbid();
     // Before anything is written: a file size limit must make a write fail with a message, not end the
     // program with the vault open.
     SafeFile::failWritesPastTheSizeLimit();

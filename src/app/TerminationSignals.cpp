@@ -50,6 +50,11 @@ TerminationSignals::TerminationSignals(QObject* parent)
         ::sigaction(Handled[i], &action, &m_previous[i]);
 }
 
+bool TerminationSignals::isActive() const
+{
+    return m_notifier != nullptr;
+}
+
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)

@@ -1,12 +1,8 @@
 #include "AppFolder.h"
 
-#include "FileMessages.h"
+#include "AppFolderPiece.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,18 +72,16 @@ bool AppFolder::checkInside(const QString& path, QString* error) const
         if (piece.isEmpty() || piece == u"."_s || piece == u".."_s)
             return fail(u"Причина: „%1“ не е път към файл в папката на Ravlen."_s.arg(QDir::toNativeSeparators(path)));
         walked += u'/' + piece;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(walked).constData(), &st) != 0) {
-            if (errno == ENOENT)
-                return true;
-            return fail(u"Причина: %2 („%1“)."_s.arg(QDir::toNativeSeparators(walked), FileMessages::reason(errno)));
-        }
-        if (S_ISLNK(st.st_mode))
+        AppFolderPiece::Kind kind = AppFolderPiece::Kind::Missing;
+        QString reason;
+        if (!AppFolderPiece::inspect(walked, &kind, &reason))
+            return fail(u"Причина: %2 („%1“)."_s.arg(QDir::toNativeSeparators(walked), reason));
+        if (kind == AppFolderPiece::Kind::Missing)
+            return true;
+        if (kind == AppFolderPiece::Kind::Link)
             return fail(u"Причина: „%1“ е препратка към друго място, а Ravlen не следва препратки."_s.arg(
                 QDir::toNativeSeparators(walked)));
-        if (i + 1 < pieces.size() && !S_ISDIR(st.st_mode))
+        if (i + 1 < pieces.size() && kind != AppFolderPiece::Kind::Folder)
             return fail(u"Причина: „%1“ не е папка."_s.arg(QDir::toNativeSeparators(walked)));
     }
     return true;

@@ -29,7 +29,9 @@ QString reason(int errorNumber)
 {
     switch (errorNumber) {
     case ENOSPC:
+#ifdef EDQUOT // not in the Windows C library
     case EDQUOT:
+#endif
         return u"няма място на диска"_s;
     case EACCES:
     case EPERM:

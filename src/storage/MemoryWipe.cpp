@@ -1,17 +1,6 @@
 #include "MemoryWipe.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-void zero(void* data, std::size_t bytes)
-{
-    // A plain memset before a free is a dead store the compiler may drop.
-    ::explicit_bzero(data, bytes);
-}
-
-} // namespace
 
 namespace MemoryWipe {
 
@@ -20,7 +9,7 @@ bool overwrite(QByteArray& buffer)
     // data() on a shared buffer would first make a private copy and overwrite only that.
     if (buffer.capacity() == 0 || !buffer.isDetached())
         return false;
-    zero(buffer.data(), std::size_t(buffer.capacity()));
+    zeroBytes(buffer.data(), std::size_t(buffer.capacity()));
     return true;
 }
 
@@ -28,7 +17,7 @@ bool overwrite(QString& text)
 {
     if (text.capacity() == 0 || !text.isDetached())
         return false;
-    zero(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
+    zeroBytes(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
     return true;
 }
 

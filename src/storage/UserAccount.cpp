@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "FileMessages.h"
+#include "OwnEntry.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Vault.h"
@@ -9,9 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,27 +44,20 @@ QString printable(const QString& name)
     return shown;
 }
 
-bool isOwnEntry(const QString& path, mode_t kind, struct stat* st)
-{
-    return ::lstat(QFile::encodeName(path).constData(), st) == 0 && (st->st_mode & S_IFMT) == kind
-        && st->st_uid == ::geteuid();
-}
-
 // The check of isUnfinished() against template bytes already read.
 bool isUnfinishedWith(const AppFolder& folder, const QString& name, const QByteArray& templateBytes)
 {
     const QString user = folder.userFolder(name);
-    struct stat st
-    {
-    };
-    if (!folder.checkInside(folder.vaultFile(name), nullptr) || !isOwnEntry(user, S_IFDIR, &st))
+    unsigned links = 0;
+    if (!folder.checkInside(folder.vaultFile(name), nullptr) || !OwnEntry::check(user, OwnEntry::Kind::Folder, &links))
         return false;
     const QStringList entries
         = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (entries.isEmpty())
         return true;
     const QString vault = folder.vaultFile(name);
-    if (entries != QStringList {QFileInfo(vault).fileName()} || !isOwnEntry(vault, S_IFREG, &st) || st.st_nlink != 1)
+    if (entries != QStringList {QFileInfo(vault).fileName()} || !OwnEntry::check(vault, OwnEntry::Kind::File, &links)
+        || links != 1)
         return false;
     QByteArray bytes;
     const bool untouched = SafeFile::read(vault, &bytes, nullptr) && bytes == templateBytes;

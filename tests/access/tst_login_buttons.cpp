@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace LoginDriver;
@@ -151,8 +153,14 @@ private slots:
         const QString outside = elsewhere.filePath(u"names"_s);
         if (kind == u"folder"_s)
             QVERIFY(QDir().mkdir(list));
+#ifdef Q_OS_WIN
+        // Windows has no pipe that takes a name in a folder, and QFile::link makes a shortcut there.
+        if (kind == u"fifo"_s || kind == u"link"_s)
+            QSKIP("Windows makes no pipe or link of this kind here (see tst_safefile_windows)");
+#else
         if (kind == u"fifo"_s)
             QCOMPARE(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+#endif
         if (kind == u"large"_s) {
             QFile big(list);
             QVERIFY(big.open(QIODevice::WriteOnly));

@@ -73,6 +73,10 @@ private slots:
     void createsUserFromTemplate()
     {
         QFETCH(QString, name);
+#ifdef Q_OS_WIN
+        if (name.endsWith(u' '))
+            QSKIP("Windows drops a trailing space from a folder name: such a user cannot be made there");
+#endif
         TestFolder folder;
         folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
         const QByteArray templateBytes = folder.readFile(folder.folder().templateVault());

@@ -140,6 +140,9 @@ private slots:
 
     void aWorkFileOthersMayWriteIsNeverPutBack()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no mode bits: the access list check is tested in tst_safefile_windows");
+#endif
         TestFolder folder;
         leaveAnUnclosedVault(folder);
         QVERIFY(QFile::setPermissions(folder.folder().workFile(),
@@ -228,6 +231,9 @@ private slots:
 
     void anotherAccountsWorkFileIsLeftAndNamed()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Handing a file to another account needs a second Windows account.");
+#else
         if (::getuid() != 0)
             QSKIP("Handing a file to another account needs root.");
         QFETCH(bool, holdsVault);
@@ -257,6 +263,7 @@ private slots:
         QCOMPARE(QFileInfo(folder.folder().workFile()).ownerId(), 65534u);
         if (holdsVault)
             QVERIFY(QFile::exists(folder.folder().workFileOwner()));
+#endif
     }
 };
 

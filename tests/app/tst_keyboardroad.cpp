@@ -105,7 +105,12 @@ private slots:
 
         QTRY_VERIFY(VaultWindow::isLoaded() && VaultWindow::instance().isActiveWindow());
         QVERIFY(!LoginWindow::isLoaded());
+#ifdef Q_OS_WIN
+        // Windows gives the focus back to the window's widget in a message of its own, after the activation.
+        QTRY_COMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
+#else
         QCOMPARE(focusName(), nameOf(VaultWindowDriver::editEntryButton()));
+#endif
 
         QVERIFY(tabTo(VaultWindowDriver::locationList()));
         press(Qt::Key_Down);

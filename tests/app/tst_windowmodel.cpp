@@ -6,6 +6,10 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -101,8 +105,15 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect area = window.screen()->availableGeometry();
-        QVERIFY(qAbs(window.geometry().center().x() - area.center().x()) <= 1);
-        QVERIFY(qAbs(window.geometry().center().y() - area.center().y()) <= 1);
+        // The whole window, title bar and border included, as the system centres it.
+        QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= 1);
+#ifdef Q_OS_WIN
+        // Under Wine the X window manager draws the title bar, taller than the one Wine reports, and moves
+        // the window down by the difference.
+        if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+            QSKIP("under Wine the window manager's title bar moves the window down; the horizontal centre is checked");
+#endif
+        QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= 1);
     }
 
     void modalShowWaitsUntilUnloaded()

@@ -5,10 +5,12 @@
 #include <QTest>
 
 #include <cstring>
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 // Files put in place for the safe-file suites, and the entries that take a data file's name.
 namespace FileKinds {
@@ -22,6 +24,18 @@ inline void put(const QString& path, const QByteArray& data)
     QCOMPARE(file.write(data), data.size());
 }
 
+// Why this system cannot make an entry of the kind, or an empty text. Windows has folders only: its links
+// and junctions are tested in tst_safefile_windows, and it has no pipes, sockets or /dev/zero in a folder.
+inline QString unavailable(const QString& kind)
+{
+#ifdef Q_OS_WIN
+    if (kind != u"folder"_s)
+        return u"Windows makes no %1 here"_s.arg(kind);
+#endif
+    Q_UNUSED(kind);
+    return {};
+}
+
 // Something that is not a regular file, made under the path: the kinds a data file's name may be
 // taken by. "link" points at a regular file beside it, "dangling" at nothing.
 inline bool makeEntry(const QString& kind, const QString& path)
@@ -29,6 +43,10 @@ inline bool makeEntry(const QString& kind, const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (kind == u"folder"_s)
         return QDir().mkdir(path);
+#ifdef Q_OS_WIN
+    Q_UNUSED(native);
+    return false;
+#else
     if (kind == u"pipe"_s)
         return ::mkfifo(native.constData(), 0600) == 0;
     if (kind == u"link"_s) {
@@ -52,6 +70,7 @@ inline bool makeEntry(const QString& kind, const QString& path)
         return bound;
     }
     return false;
+#endif
 }
 
 } // namespace FileKinds

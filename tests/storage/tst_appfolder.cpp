@@ -83,6 +83,10 @@ void TestAppFolder::checkInside()
     data.close();
     QVERIFY(QFile(folder.vaultFile(u"ivan"_s)).open(QIODevice::WriteOnly));
     if (!linked.isEmpty()) {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
         const QString here = dir.filePath(linked);
         QVERIFY(QFileInfo(here).isDir() ? QDir(here).removeRecursively() : QFile::remove(here));
         QVERIFY(QFile::link(elsewhere.path(), here));

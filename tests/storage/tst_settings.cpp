@@ -238,6 +238,8 @@ void TestSettings::loadRefusals()
         // Comments only: the size alone is refused.
         QVERIFY(SafeFile::write(path, QByteArray("# ").repeated(32 * 1024) + "\n", nullptr));
     } else {
+        if (const QString why = FileKinds::unavailable(kind); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(FileKinds::makeEntry(kind, path));
     }
     Settings settings;

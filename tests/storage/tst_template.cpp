@@ -33,6 +33,9 @@ void TestTemplate::decodesToEmptyVault()
 
 void TestTemplate::layoutIsPrivateToItsOwner()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the folder a Windows user unpacks has that account's access list, not mode bits");
+#endif
     // The Users folder names every user, and the template is a vault file like theirs.
     const QFileInfo templateFile(QStringLiteral(RAVLEN_TEMPLATE_VAULT));
     const QFileInfo users(templateFile.absolutePath() + u"/Users"_s);

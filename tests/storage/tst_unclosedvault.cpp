@@ -102,6 +102,11 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver_data()
 void TestUnclosedVault::unclosedVaultIsNotTakenOver()
 {
     QFETCH(QString, damage);
+#ifdef Q_OS_WIN
+    if (damage.contains(u"06"_s) || damage.contains(u"link"_s))
+        QSKIP("Windows has no mode bits and QFile::link makes shortcuts there; its access lists and links are "
+              "tested in tst_safefile_windows");
+#endif
     Folder f;
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     const QByteArray vaultBefore = f.vaultBytes(u"Ana"_s);

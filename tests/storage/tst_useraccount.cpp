@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using UserAccount::NameProblem;
@@ -104,6 +108,12 @@ private slots:
         const QString vault = m_folder.vaultFile(name);
         const QString elsewhere = m_dir->filePath(u"elsewhere"_s);
         QVERIFY(QDir().mkdir(elsewhere));
+#ifdef Q_OS_WIN
+        if (left == u"linked folder"_s || left == u"symlinked copy"_s)
+            QSKIP("QFile::link makes a .lnk shortcut on Windows, not a link (junctions: tst_safefile_windows)");
+        if (left == u"other account"_s)
+            QSKIP("giving a folder to another account needs a second Windows account");
+#endif
         if (left == u"linked folder"_s)
             QVERIFY(QFile::link(elsewhere, user));
         else
@@ -112,17 +122,27 @@ private slots:
             writeAll(vault, left == u"changed copy"_s ? templateFor(Offset + 1) : m_template);
         if (left == u"copy and notes"_s)
             writeAll(user + u"/notes.txt"_s, "keep");
-        if (left == u"linked copy"_s)
+        if (left == u"linked copy"_s) {
+#ifdef Q_OS_WIN
+            QVERIFY(::CreateHardLinkW(
+                reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(elsewhere + u"/second"_s).utf16()),
+                reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(vault).utf16()),
+                nullptr));
+#else
             QCOMPARE(
                 ::link(QFile::encodeName(vault).constData(), QFile::encodeName(elsewhere + u"/second"_s).constData()),
                 0);
+#endif
+        }
         if (left == u"symlinked copy"_s)
             QVERIFY(QFile::link(m_folder.templateVault(), vault));
+#ifndef Q_OS_WIN
         if (left == u"other account"_s) {
             if (::geteuid() != 0)
                 QSKIP("only root can give a folder to another account");
             QCOMPARE(::chown(QFile::encodeName(user).constData(), 65534, 65534), 0);
         }
+#endif
         const QStringList before = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QByteArray vaultBefore = readAll(vault);
 
@@ -152,12 +172,18 @@ private slots:
     void createCopiesTemplate()
     {
         QFETCH(QString, name);
+#ifdef Q_OS_WIN
+        if (name.endsWith(u' '))
+            QSKIP("Windows drops a trailing space from a folder name: such a user cannot be made there");
+#endif
         QString error;
         QVERIFY2(UserAccount::create(m_folder, name, Offset, &error), qPrintable(error));
         QVERIFY(QFileInfo(m_dir->filePath(u"Users/"_s + name)).isDir());
         QCOMPARE(readAll(m_dir->filePath(u"Users/%1/%1.Dat"_s.arg(name))), m_template);
+#ifndef Q_OS_WIN // there the file's access list says it (tst_safefile_windows)
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(!(QFile::permissions(m_folder.vaultFile(name)) & others));
+#endif
         QCOMPARE(QDir(m_folder.userFolder(name)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList {name + u".Dat"_s});
     }

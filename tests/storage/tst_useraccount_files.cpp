@@ -86,6 +86,10 @@ private slots:
     {
         // Users pointing elsewhere would put the new vault wherever the link leads.
         QTemporaryDir elsewhere;
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
         QVERIFY(QDir().rmdir(m_folder.usersFolder()));
         QVERIFY(QFile::link(elsewhere.path(), m_folder.usersFolder()));
         QString error;
@@ -138,6 +142,10 @@ private slots:
     void vaultFileOfRefusesLinks()
     {
         QFETCH(QString, linked);
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
         // The real layout lives elsewhere; the link stands in for one piece of it.
         QTemporaryDir elsewhere;
         QVERIFY(QDir(elsewhere.path()).mkpath(u"Users/ivan"_s));

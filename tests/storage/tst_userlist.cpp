@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -162,15 +164,23 @@ void TestUserList::unreadableFileIsAnError()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(SafeFile::MaxDataFileSize + 1));
     } else if (kind == u"private"_s) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps who may read a file in its access list, not in permission bits");
+#endif
         QVERIFY(SafeFile::write(path, fields({u"0"_s, u"Иван"_s}), nullptr));
         QVERIFY(QFile::setPermissions(path, {}));
     } else {
+        if (const QString why = FileKinds::unavailable(kind); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(FileKinds::makeEntry(kind, path));
     }
 
     UserList list = sentinel();
     QString error;
     {
+#ifdef Q_OS_WIN
+        const bool read = UserList::read(path, &list, &error);
+#else
         // Root passes every permission check; as another user it meets them like anyone.
         const bool asOther = kind == u"private"_s && ::geteuid() == 0;
         if (asOther)
@@ -178,6 +188,7 @@ void TestUserList::unreadableFileIsAnError()
         const bool read = UserList::read(path, &list, &error);
         if (asOther)
             ::setfsuid(0);
+#endif
         QVERIFY(!read);
     }
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));

@@ -1,0 +1,29 @@
+#include "AppFolderPiece.h"
+
+#include "FileMessages.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace AppFolderPiece {
+
+bool inspect(const QString& path, Kind* kind, QString* reason)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            *kind = Kind::Missing;
+            return true;
+        }
+        *reason = FileMessages::reason(errno);
+        return false;
+    }
+    *kind = S_ISLNK(st.st_mode) ? Kind::Link : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    return true;
+}
+
+} // namespace AppFolderPiece

@@ -1,0 +1,75 @@
+#include "WorkFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace WorkFile {
+
+bool isPrivateRegularFile(const QString& path, QString* why)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        *why = u"файлът „%1“ липсва."_s.arg(name);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = u"„%1“ не е обикновен файл."_s.arg(name);
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name);
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name);
+        return false;
+    }
+    return true;
+}
+
+bool belongsToAnotherAccount(const QString& path, QString* why)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
+        return false;
+    const QString account = ownerAccount(path);
+    if (why)
+        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+                   QFileInfo(path).fileName(), account);
+    return true;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString ownerAccount(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (const passwd* entry = ::getpwuid(st.st_uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(st.st_uid);
+}
+
+} // namespace WorkFile

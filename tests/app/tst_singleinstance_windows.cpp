@@ -1,0 +1,111 @@
+// One running copy on Windows: LockFileEx on Ravlen.lock, held through one handle.
+#include "app/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSingleInstanceWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondCopyIsTurnedAway();
+    void lockGoesWithItsHolder();
+    void leftLockFile_data();
+    void leftLockFile();
+    void folderInPlaceOfLock();
+};
+
+void TestSingleInstanceWindows::secondCopyIsTurnedAway()
+{
+    // A second handle conflicts with the first even in one process, as a second program would.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Равлен"_s);
+    QVERIFY(QDir().mkpath(folder));
+    SingleInstance first(folder);
+    QCOMPARE(first.acquire(), SingleInstance::Result::Acquired);
+    QVERIFY2(first.message().isEmpty(), qPrintable(first.message()));
+
+    SingleInstance second(folder);
+    QCOMPARE(second.acquire(), SingleInstance::Result::HeldByOther);
+    QVERIFY(second.message().contains(u"вече е отворен"_s));
+    QCOMPARE(first.acquire(), SingleInstance::Result::Acquired);
+}
+
+void TestSingleInstanceWindows::lockGoesWithItsHolder()
+{
+    QTemporaryDir dir;
+    auto first = std::make_unique<SingleInstance>(dir.path());
+    QCOMPARE(first->acquire(), SingleInstance::Result::Acquired);
+    QVERIFY(QFileInfo::exists(SingleInstance::lockFile(dir.path())));
+    first.reset();
+    QVERIFY(!QFileInfo::exists(SingleInstance::lockFile(dir.path())));
+    SingleInstance next(dir.path());
+    QCOMPARE(next.acquire(), SingleInstance::Result::Acquired);
+    QVERIFY(next.message().isEmpty());
+}
+
+void TestSingleInstanceWindows::leftLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    QTest::newRow("left by a crash here") << "4242\nRavlen\n" + here + '\n'
+                                          << int(SingleInstance::Result::Acquired) << QString();
+    QTest::newRow("empty") << QByteArray() << int(SingleInstance::Result::Acquired) << u"празен файл"_s;
+    QTest::newRow("unknown content") << QByteArray("\x01\x02garbage") << int(SingleInstance::Result::Acquired)
+                                     << u"непознато съдържание"_s;
+    QTest::newRow("another computer") << QByteArray("4242\nRavlen\nОфис-2\n") << int(SingleInstance::Result::Failed)
+                                      << u"компютъра „Офис-2“"_s;
+}
+
+void TestSingleInstanceWindows::leftLockFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString lock = SingleInstance::lockFile(dir.path());
+    put(lock, content);
+    SingleInstance instance(dir.path());
+    QCOMPARE(int(instance.acquire()), result);
+    QVERIFY2(instance.message().contains(message), qPrintable(instance.message()));
+    if (result == int(SingleInstance::Result::Failed)) {
+        // Refused: the other computer's file stays as it was.
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+}
+
+void TestSingleInstanceWindows::folderInPlaceOfLock()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(SingleInstance::lockFile(dir.path())));
+    SingleInstance instance(dir.path());
+    QCOMPARE(instance.acquire(), SingleInstance::Result::Failed);
+    QVERIFY2(instance.message().contains(u"има папка"_s), qPrintable(instance.message()));
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstanceWindows)
+#include "tst_singleinstance_windows.moc"
