@@ -30,9 +30,12 @@ namespace {
 
 const QString User = u"Иван"_s;
 
-Vault saved()
+const QString SealedPassword = u"Главна-Парола"_s;
+
+// What the killed run saved: its vault with slot 5 changed.
+Vault saved(const QString& masterPassword = u"pw"_s)
 {
-    Vault vault = sampleVault(u"pw"_s);
+    Vault vault = sampleVault(masterPassword);
     vault.slotList[4] = {u"нов.example"_s, u"аз"_s, u"ново"_s};
     return vault;
 }
@@ -46,22 +49,13 @@ void leaveAnUnclosedVault(TestFolder& folder)
     QCOMPARE(killed.save(saved(), nullptr), VaultSession::Error::None);
 }
 
-const QString SealedPassword = u"Главна-Парола"_s;
-
-Vault savedSealed()
-{
-    Vault vault = sampleVault(SealedPassword);
-    vault.slotList[4] = {u"нов.example"_s, u"аз"_s, u"ново"_s};
-    return vault;
-}
-
 // A run with the sealed format that logged in, saved and was killed: the work file holds the saves, sealed.
 void leaveAnUnclosedSealedVault(TestFolder& folder)
 {
     folder.addUser(User, sampleVault(SealedPassword));
     VaultSession killed(folder.folder(), Settings::DefaultOffset, Settings::VaultFormat::Sealed);
     QCOMPARE(killed.open(User, SealedPassword, nullptr, nullptr), VaultSession::Error::None);
-    QCOMPARE(killed.save(savedSealed(), nullptr), VaultSession::Error::None);
+    QCOMPARE(killed.save(saved(SealedPassword), nullptr), VaultSession::Error::None);
     QVERIFY(SealedVault::isSealed(folder.workFileBytes()));
 }
 
@@ -319,7 +313,7 @@ private slots:
         ProgramStart::offerUnclosedVault();
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u'\n')));
         QVERIFY(SealedVault::isSealed(readFile(folder.folder().vaultFile(User))));
-        QCOMPARE(vaultFileContent(folder), savedSealed());
+        QCOMPARE(vaultFileContent(folder), saved(SealedPassword));
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
@@ -340,7 +334,7 @@ private slots:
         answer(u"главна-парола"_s, Qt::Key_Return);
         ProgramStart::offerUnclosedVault();
         QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
-        QCOMPARE(vaultFileContent(folder), savedSealed());
+        QCOMPARE(vaultFileContent(folder), saved(SealedPassword));
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
     }
 
