@@ -2,8 +2,8 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
-#include "ProgramStart.h"
 #include "VaultClosing.h"
+#include "VaultRecovery.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
 #include "app/PlatformServices.h"
@@ -181,9 +181,9 @@ void LoginWindow::enter()
     const QString userName = m_ui->userList->currentText();
     // A vault left in the work file goes back or out of the way first, and a vault set aside for this
     // user is offered back before the old vault file is opened.
-    if (!ProgramStart::offerUnclosedVault(this))
+    if (!VaultRecovery::offerUnclosedVault(this))
         return;
-    ProgramStart::offerSetAsideVaults(this, userName);
+    VaultRecovery::offerSetAsideVaults(this, userName);
     VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     Vault vault;
     QString reason;

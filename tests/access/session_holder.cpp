@@ -6,9 +6,9 @@
 // once the close question is shown. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
 #include "../editor/VaultWindowDriver.h"
 #include "LoginDriver.h"
+#include "Program.h"
 
 #include "access/LoginWindow.h"
-#include "access/ProgramStart.h"
 #include "app/AppContext.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
@@ -47,7 +47,8 @@ int main(int argc, char* argv[])
             settings.vaultFormat = Settings::VaultFormat::Sealed;
     }
     AppContext::set(AppFolder(QString::fromLocal8Bit(argv[1])), settings);
-    ProgramStart::endSessionOnSignals(app);
+    Program program(app);
+    program.endSessionOnSignals();
 
     LoginDriver::logIn(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultWindow* vault = VaultWindow::loaded();

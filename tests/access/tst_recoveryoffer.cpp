@@ -3,7 +3,7 @@
 #include "TestFolder.h"
 
 #include "access/LoginWindow.h"
-#include "access/ProgramStart.h"
+#include "access/VaultRecovery.h"
 #include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/SafeFile.h"
@@ -58,7 +58,7 @@ private slots:
         TestFolder folder;
         leaveAnUnclosedVault(folder);
         MessageLog log;
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().title, u"Ravlen"_s);
         QVERIFY(log.last().prompt.contains(User));
@@ -80,7 +80,7 @@ private slots:
         const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(User));
         MessageLog log;
         MessageBox::setNextAnswer(false);
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
 
         // Out of the work file, into a file of its own in its owner's folder.
@@ -111,8 +111,8 @@ private slots:
 
         // The next start offers it again; "Върни" puts it back as the close would have.
         log.clear();
-        QVERIFY(ProgramStart::offerUnclosedVault());
-        ProgramStart::offerSetAsideVaults(nullptr, User);
+        QVERIFY(VaultRecovery::offerUnclosedVault());
+        VaultRecovery::offerSetAsideVaults(nullptr, User);
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(folder.decodeVaultFile(User), saved());
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)),
@@ -126,7 +126,7 @@ private slots:
         leaveAnUnclosedVault(folder);
         MessageLog log;
         MessageBox::setNextAnswer(false);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         log.clear();
 
         // "Върни", the default, before the old vault file is opened: the window shows the saves.
@@ -150,7 +150,7 @@ private slots:
         const QByteArray vault = folder.readFile(folder.folder().vaultFile(User));
         const QByteArray work = folder.workFileBytes();
         MessageLog log;
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vault);
@@ -185,7 +185,7 @@ private slots:
             QVERIFY(SafeFile::write(folder.folder().workFileOwner(), text, nullptr));
         }
         MessageLog log;
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         const QStringList aside = QDir(folder.path()).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
         QCOMPARE(aside.size(), 1);
@@ -211,7 +211,7 @@ private slots:
         const QByteArray vault = folder.readFile(folder.folder().vaultFile(User));
         folder.writeWorkVault(sampleVault(u"evil"_s));
         MessageLog log;
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vault);
@@ -248,7 +248,7 @@ private slots:
         const QByteArray work = folder.workFileBytes();
         const QString account = WorkFile::ownerAccount(folder.folder().workFile());
         MessageLog log;
-        QVERIFY(!ProgramStart::offerUnclosedVault());
+        QVERIFY(!VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         QVERIFY2(log.last().prompt.contains(account), qPrintable(log.last().prompt));
         // The login, a wrong password and "Затвори" all leave it as it is.

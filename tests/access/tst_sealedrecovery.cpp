@@ -1,8 +1,8 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "access/ProgramStart.h"
 #include "access/UnclosedSealedDialog.h"
+#include "access/VaultRecovery.h"
 #include "app/Appearance.h"
 #include "storage/Cp1251.h"
 #include "storage/SealedVault.h"
@@ -78,7 +78,7 @@ private slots:
         leaveAnUnclosedSealedVault(folder);
         MessageLog log;
         answer(Password, Qt::Key_Return);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u'\n')));
         QVERIFY(SealedVault::isSealed(folder.readFile(folder.folder().vaultFile(User))));
         QCOMPARE(vaultFileContent(folder), saved());
@@ -100,7 +100,7 @@ private slots:
             }
         };
         answer(u"главна-парола"_s, Qt::Key_Return);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
         QCOMPARE(vaultFileContent(folder), saved());
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
@@ -114,7 +114,7 @@ private slots:
         const QByteArray vaultFile = folder.readFile(folder.folder().vaultFile(User));
         MessageLog log;
         answer(Password.left(3), Qt::Key_Escape);
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QVERIFY(log.isEmpty());
         QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultFile);
         const QList<SetAsideVault> setAside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);
