@@ -7,8 +7,9 @@
 #include "app/AppFolderChoice.h"
 #include "app/AppIcon.h"
 #include "app/Appearance.h"
+#include "app/Clipboard.h"
 #include "app/CrashDumps.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/QtTranslation.h"
 #include "app/SingleInstance.h"
 #include "app/StartupMessages.h"
@@ -91,7 +92,7 @@ bool Program::startFrame()
         return false;
     }
     if (!notice.isEmpty())
-        MessageBox::show(nullptr, notice, u"Ravlen"_s, MessageBox::Icon::Information);
+        MessageBox::show(nullptr, MessageBox::Icon::Information, u"Ravlen"_s, notice);
     // Before any file of the folder is read or written: a second copy must leave them all alone.
     auto instance = std::make_unique<SingleInstance>(root);
     if (instance->acquire() != SingleInstance::Result::Acquired) {
@@ -100,7 +101,7 @@ bool Program::startFrame()
     }
     // A broken lock was replaced: said once, and the program goes on.
     if (!instance->message().isEmpty())
-        MessageBox::show(nullptr, instance->message(), u"Ravlen"_s, MessageBox::Icon::Information);
+        MessageBox::show(nullptr, MessageBox::Icon::Information, u"Ravlen"_s, instance->message());
     m_runningInstance = std::move(instance);
 
     const AppFolder folder(root);

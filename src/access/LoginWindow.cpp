@@ -6,7 +6,7 @@
 #include "VaultRecovery.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WhileDrawn.h"
 #include "editor/VaultWindow.h"
 #include "storage/FileMessages.h"
@@ -207,7 +207,7 @@ void LoginWindow::enter()
         return;
     case VaultSession::Error::VaultUnreadable:
         // The description is the title: it names whose vault, and a title bar has no room for a path.
-        MessageBox::show(this, u"Error Opening File"_s, unreadableVaultTitle(userName), MessageBox::Icon::None);
+        MessageBox::show(this, MessageBox::Icon::None, unreadableVaultTitle(userName), u"Error Opening File"_s);
         return;
     case VaultSession::Error::VaultDamaged:
         MessageBox::warning(this,

@@ -2,7 +2,7 @@
 
 #include "UnclosedSealedDialog.h"
 #include "app/AppContext.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WhileDrawn.h"
 #include "storage/MemoryWipe.h"
 #include "storage/SetAsideVault.h"

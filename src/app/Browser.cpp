@@ -1,5 +1,6 @@
+#include "Browser.h"
+
 #include "DetachedHelper.h"
-#include "PlatformServices.h"
 #include "storage/FileMessages.h"
 
 #include <QUrl>

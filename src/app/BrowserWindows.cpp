@@ -1,5 +1,5 @@
 // The Windows side of the browser: the address goes to the default web browser through the shell.
-#include "PlatformServices.h"
+#include "Browser.h"
 
 #include <QDir>
 #include <QThread>

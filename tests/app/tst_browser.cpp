@@ -1,4 +1,4 @@
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
 #include "app/SingleInstance.h"
 
 #include <QDir>

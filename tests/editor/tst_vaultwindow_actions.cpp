@@ -7,6 +7,7 @@
 #include "access/LoginWindow.h"
 #include "access/VaultClosing.h"
 #include "app/Appearance.h"
+#include "app/Browser.h"
 #include "storage/WorkFile.h"
 
 #include <QClipboard>

@@ -6,6 +6,7 @@
 
 #include "access/LoginWindow.h"
 #include "app/Appearance.h"
+#include "app/Browser.h"
 #include "storage/WorkFile.h"
 
 #include <QClipboard>

@@ -11,7 +11,8 @@
 #include "VaultFixture.h"
 
 #include "app/Appearance.h"
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
+#include "app/MessageBox.h"
 #include "editor/VaultWindow.h"
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
