@@ -45,7 +45,7 @@ install_missing() {
 # The host's Qt tools (moc, uic, rcc) serve the cross build; Wine and a virtual display run the suite.
 install_missing build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev \
     libsodium-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox zip zstd qt6-translations-l10n
+    g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox zip unzip zstd xdotool qt6-translations-l10n
 
 # Debian's source packages, for what Debian has no MinGW build of.
 enable_sources() {
@@ -131,9 +131,12 @@ if [ ! -f "$sodium/lib/pkgconfig/libsodium.pc" ]; then
     build_sodium
 fi
 
-# The template vault is made by the codec of a build for this machine, from the same sources.
+# The template vault is made by the codec of a build for this machine, from the same sources; the Linux
+# program itself is built too when the suite runs, for the proof that both write the same files.
+host_targets=(make-template)
+[ "${RAVLEN_WINDOWS_TESTS:-1}" = 1 ] && host_targets+=(ravlen)
 cmake -S "$root" -B "$host_build" -G Ninja ${RAVLEN_CMAKE_ARGS:-} >/dev/null
-nice -n 10 cmake --build "$host_build" --target make-template -j "$jobs"
+nice -n 10 cmake --build "$host_build" --target "${host_targets[@]}" -j "$jobs"
 
 # The cross build. Its tests run under Wine through CMake's emulator setting. libsodium is static there.
 export PKG_CONFIG_LIBDIR=$sodium/lib/pkgconfig
@@ -213,4 +216,9 @@ done
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# The package as a user meets it: unpacked into a folder of its own, started, worked by the keyboard, and
+# leaving the same files as the Linux build. Then the suite, whose summary ends the run.
+status=0
+bash "$root/scripts/wine-proof.sh" "$zip_file" "$host_build/app/ravlen" || status=1
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=1
+exit $status

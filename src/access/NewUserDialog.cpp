@@ -32,6 +32,11 @@ QString refusal(NameProblem problem)
     case NameProblem::NotStorable:
         return u"Потребителското име съдържа знак, който Ravlen не може да запише. Използвайте букви на "
                u"кирилица и латиница, цифри и обичайните знаци."_s;
+    case NameProblem::WindowsEnding:
+        return u"Потребителското име не може да завършва с интервал или точка."_s;
+    case NameProblem::DeviceName:
+        return u"Потребителското име не може да бъде CON, PRN, AUX, NUL, COM1–COM9 или LPT1–LPT9, нито да "
+               u"започва с някое от тях и точка: в Windows това са имена на устройства."_s;
     case NameProblem::ExistingUser:
         return u"Вече има потребител с това име!"_s;
     case NameProblem::ExistingFolder:

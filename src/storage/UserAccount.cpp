@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+using UserAccount::NameProblem;
 
 namespace {
 
@@ -19,6 +20,23 @@ bool isReserved(QChar c)
 {
     // The data folder may move between systems, so a name must make a folder on Windows too.
     return u":*?<>|"_s.contains(c);
+}
+
+// A name Windows cannot give a folder: it drops a trailing space or dot (two users would share a
+// folder), and a device name, alone or before a dot, opens the device instead of a file.
+NameProblem windowsProblem(const QString& name)
+{
+    if (name.endsWith(u' ') || name.endsWith(u'.'))
+        return NameProblem::WindowsEnding;
+    // Windows also drops the spaces before the first dot when it looks for a device name.
+    const QString base = name.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList devices = {u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s};
+    if (devices.contains(base))
+        return NameProblem::DeviceName;
+    if (base.size() == 4 && (base.startsWith(u"COM"_s) || base.startsWith(u"LPT"_s)) && base[3] >= u'1'
+        && base[3] <= u'9')
+        return NameProblem::DeviceName;
+    return NameProblem::None;
 }
 
 void setError(QString* error, const QString& text)
@@ -86,12 +104,18 @@ NameProblem checkName(const QString& name)
     }
     if (!Cp1251::canStore(name))
         return NameProblem::NotStorable;
+#ifdef Q_OS_WIN
+    return windowsProblem(name);
+#else
     return NameProblem::None;
+#endif
 }
 
 NameProblem checkNewName(const AppFolder& folder, const QString& name, const QStringList& users)
 {
     if (const NameProblem problem = checkName(name); problem != NameProblem::None)
+        return problem;
+    if (const NameProblem problem = windowsProblem(name); problem != NameProblem::None)
         return problem;
     const QString stored = Cp1251::normalized(name);
     for (const QString& user : users) {
@@ -131,6 +155,10 @@ QString describe(NameProblem problem)
         return u"съдържа някой от знаците : * ? < > |"_s;
     case NameProblem::NotStorable:
         return u"съдържа знак, който Ravlen не може да запише"_s;
+    case NameProblem::WindowsEnding:
+        return u"завършва с интервал или точка"_s;
+    case NameProblem::DeviceName:
+        return u"е име на устройство в Windows"_s;
     case NameProblem::ExistingUser:
         return u"вече е на друг потребител"_s;
     case NameProblem::ExistingFolder:

@@ -19,14 +19,19 @@ enum class NameProblem {
     DoubleQuote,
     ReservedCharacter, // one of : * ? < > |, which no Windows folder name may hold
     NotStorable, // outside Windows-1251
+    WindowsEnding, // ends in a space or a dot, which Windows drops from a folder name
+    DeviceName, // CON, PRN, AUX, NUL, COM1-9, LPT1-9, alone or before a dot: a device on Windows
     ExistingUser,
     ExistingFolder,
 };
 
-// The form of the name alone.
+// The form of the name alone: whether it can be a user's folder on this system. On Linux a name that
+// only Windows cannot hold (WindowsEnding, DeviceName) passes, so that users made before such names were
+// refused keep their vaults.
 NameProblem checkName(const QString& name);
-// The form, and that neither the user list nor the Users folder has the name yet. A folder that a new
-// user cut short by a kill left behind (isUnfinished) does not count: the new user takes it over.
+// The form a new name must have on every system, since the data folder may be carried to Windows, and
+// that neither the user list nor the Users folder has the name yet. A folder that a new user cut short by
+// a kill left behind (isUnfinished) does not count: the new user takes it over.
 NameProblem checkNewName(const AppFolder& folder, const QString& name, const QStringList& users);
 
 // True when Users/<name> is what creating that user leaves when the program is killed before the user

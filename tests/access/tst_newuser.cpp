@@ -66,17 +66,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("latin") << u"ivan"_s;
         QTest::newRow("cyrillic with spaces") << u"Иван Петров"_s;
-        QTest::newRow("spaces around") << u" Мария "_s;
+        // Kept as typed; a space at the end is refused, as Windows would drop it (tst_newuser_refusals).
+        QTest::newRow("space in front") << u" Мария"_s;
         QTest::newRow("comma") << u"Петров, Иван"_s;
     }
 
     void createsUserFromTemplate()
     {
         QFETCH(QString, name);
-#ifdef Q_OS_WIN
-        if (name.endsWith(u' '))
-            QSKIP("Windows drops a trailing space from a folder name: such a user cannot be made there");
-#endif
         TestFolder folder;
         folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
         const QByteArray templateBytes = folder.readFile(folder.folder().templateVault());

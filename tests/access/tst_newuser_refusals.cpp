@@ -17,23 +17,31 @@ private slots:
     void refusedName_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("only spaces") << u"   "_s;
-        QTest::newRow("slash") << u"a/b"_s;
-        QTest::newRow("backslash") << u"a\\b"_s;
-        QTest::newRow("climbing out") << u"../Петър"_s;
-        QTest::newRow("dot") << u"."_s;
-        QTest::newRow("dot dot") << u".."_s;
-        QTest::newRow("tab") << u"a\tb"_s;
-        QTest::newRow("double quote") << u"a\"b"_s;
-        QTest::newRow("colon") << u"c:x"_s;
-        QTest::newRow("outside Windows-1251") << u"李"_s;
-        QTest::newRow("existing user") << u"Петър"_s;
-        QTest::newRow("existing folder") << u"stray"_s;
+        QTest::addColumn<QString>("says"); // words the message must hold, when the row names them
+        QTest::newRow("only spaces") << u"   "_s << QString();
+        QTest::newRow("slash") << u"a/b"_s << QString();
+        QTest::newRow("backslash") << u"a\\b"_s << QString();
+        QTest::newRow("climbing out") << u"../Петър"_s << QString();
+        QTest::newRow("dot") << u"."_s << QString();
+        QTest::newRow("dot dot") << u".."_s << QString();
+        QTest::newRow("tab") << u"a\tb"_s << QString();
+        QTest::newRow("double quote") << u"a\"b"_s << QString();
+        QTest::newRow("colon") << u"c:x"_s << QString();
+        QTest::newRow("outside Windows-1251") << u"李"_s << QString();
+        QTest::newRow("existing user") << u"Петър"_s << QString();
+        QTest::newRow("existing folder") << u"stray"_s << QString();
+        // What Windows cannot hold is refused on every system: the data folder may be carried there.
+        QTest::newRow("ends in a space") << u"Иван "_s << u"интервал или точка"_s;
+        QTest::newRow("ends in a dot") << u"Иван."_s << u"интервал или точка"_s;
+        QTest::newRow("device name") << u"CON"_s << u"устройства"_s;
+        QTest::newRow("device name, small letters") << u"lpt1"_s << u"устройства"_s;
+        QTest::newRow("device name with extension") << u"nul.txt"_s << u"устройства"_s;
     }
 
     void refusedName()
     {
         QFETCH(QString, name);
+        QFETCH(QString, says);
         TestFolder folder;
         folder.addUser(u"Петър"_s, sampleVault(u"pw"_s));
         // Not an unfinished new user of that name: the folder holds a file of its own.
@@ -56,6 +64,7 @@ private slots:
 
         QCOMPARE(log.shown().size(), 1);
         QVERIFY(!log.last().prompt.isEmpty());
+        QVERIFY2(log.last().prompt.contains(says), qPrintable(log.last().prompt));
         QCOMPARE(log.last().title, u"Ravlen"_s);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(usersFolderEntries(folder), sorted({u"stray"_s, u"Петър"_s}));

@@ -21,6 +21,22 @@ using UserAccount::NameProblem;
 
 using namespace UserAccountFixture;
 
+namespace {
+
+// A problem of the form that only Windows has: there such a name cannot be a folder at all, while on
+// Linux a user made before such names were refused keeps the vault.
+NameProblem onWindowsOnly(NameProblem problem)
+{
+#ifdef Q_OS_WIN
+    return problem;
+#else
+    Q_UNUSED(problem);
+    return NameProblem::None;
+#endif
+}
+
+} // namespace
+
 class TestUserAccount : public QObject, private Fixture
 {
     Q_OBJECT
@@ -34,9 +50,13 @@ private slots:
         QTest::addColumn<NameProblem>("problem");
         QTest::newRow("plain") << u"ivan"_s << NameProblem::None;
         QTest::newRow("cyrillic") << u"Иван Петров"_s << NameProblem::None;
-        QTest::newRow("spaces around") << u"  ivan "_s << NameProblem::None;
+        QTest::newRow("spaces around") << u"  ivan "_s << onWindowsOnly(NameProblem::WindowsEnding);
+        QTest::newRow("space in front") << u" ivan"_s << NameProblem::None;
         QTest::newRow("dots inside") << u"a..b"_s << NameProblem::None;
-        QTest::newRow("three dots") << u"..."_s << NameProblem::None;
+        QTest::newRow("three dots") << u"..."_s << onWindowsOnly(NameProblem::WindowsEnding);
+        QTest::newRow("ends in a dot") << u"Иван."_s << onWindowsOnly(NameProblem::WindowsEnding);
+        QTest::newRow("device name") << u"con"_s << onWindowsOnly(NameProblem::DeviceName);
+        QTest::newRow("device name with extension") << u"LPT1.txt"_s << onWindowsOnly(NameProblem::DeviceName);
         QTest::newRow("comma") << u"a,b"_s << NameProblem::None;
         QTest::newRow("empty") << QString() << NameProblem::Blank;
         QTest::newRow("only spaces") << u"   "_s << NameProblem::Blank;
@@ -82,6 +102,51 @@ private slots:
         QCOMPARE(UserAccount::checkNewName(m_folder, u"dangling"_s, {}), NameProblem::ExistingFolder);
         // The form is checked first: a bad name is never looked up on disk.
         QCOMPARE(UserAccount::checkNewName(m_folder, u".."_s, {}), NameProblem::DotName);
+    }
+
+    // What Windows cannot hold is refused for a new user on every system: the data folder may be carried
+    // there.
+    void checkNewNameRefusesWhatWindowsCannotHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<NameProblem>("problem");
+        QTest::newRow("ends in a space") << u"Иван "_s << NameProblem::WindowsEnding;
+        QTest::newRow("ends in spaces") << u"ivan   "_s << NameProblem::WindowsEnding;
+        QTest::newRow("ends in a dot") << u"Иван."_s << NameProblem::WindowsEnding;
+        QTest::newRow("ends in dots") << u"ivan.."_s << NameProblem::WindowsEnding;
+        QTest::newRow("ends in a space and a dot") << u"Иван ."_s << NameProblem::WindowsEnding;
+        QTest::newRow("three dots") << u"..."_s << NameProblem::WindowsEnding;
+        QTest::newRow("CON") << u"CON"_s << NameProblem::DeviceName;
+        QTest::newRow("con") << u"con"_s << NameProblem::DeviceName;
+        QTest::newRow("Nul") << u"Nul"_s << NameProblem::DeviceName;
+        QTest::newRow("PRN") << u"PRN"_s << NameProblem::DeviceName;
+        QTest::newRow("aux") << u"aux"_s << NameProblem::DeviceName;
+        QTest::newRow("COM1") << u"COM1"_s << NameProblem::DeviceName;
+        QTest::newRow("com9") << u"com9"_s << NameProblem::DeviceName;
+        QTest::newRow("LPT1") << u"LPT1"_s << NameProblem::DeviceName;
+        QTest::newRow("lpt9") << u"lpt9"_s << NameProblem::DeviceName;
+        QTest::newRow("CON with an extension") << u"CON.txt"_s << NameProblem::DeviceName;
+        QTest::newRow("nul with two extensions") << u"nul.tar.gz"_s << NameProblem::DeviceName;
+        QTest::newRow("COM3 with an extension") << u"COM3.Dat"_s << NameProblem::DeviceName;
+        QTest::newRow("AUX, spaces, extension") << u"AUX  .x"_s << NameProblem::DeviceName;
+        // Names that only look like device names.
+        QTest::newRow("COM0") << u"COM0"_s << NameProblem::None;
+        QTest::newRow("COM10") << u"COM10"_s << NameProblem::None;
+        QTest::newRow("LPT") << u"LPT"_s << NameProblem::None;
+        QTest::newRow("CONSOLE") << u"CONSOLE"_s << NameProblem::None;
+        QTest::newRow("device name as extension") << u"ivan.con"_s << NameProblem::None;
+        QTest::newRow("cyrillic КОН") << u"КОН"_s << NameProblem::None;
+        QTest::newRow("dot inside") << u"Иван.Петров"_s << NameProblem::None;
+        QTest::newRow("space in front") << u" Иван"_s << NameProblem::None;
+    }
+
+    void checkNewNameRefusesWhatWindowsCannotHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(NameProblem, problem);
+        QCOMPARE(UserAccount::checkNewName(m_folder, name, {QString(), u"petar"_s}), problem);
+        if (problem != NameProblem::None)
+            QVERIFY(!UserAccount::describe(problem).isEmpty());
     }
 
     // What a new user killed part way leaves: the folder alone, or the template copy that the user list

@@ -103,7 +103,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("says"); // empty when the path is given
         QTest::newRow("plain") << u"Иван"_s << QString();
-        QTest::newRow("spaces inside and around") << u" Иван Петров "_s << QString();
+#ifdef Q_OS_WIN
+        // Windows cannot hold such names, so no vault can be found under them.
+        const QString windowsEnding = u"интервал или точка"_s;
+        const QString deviceName = u"устройство"_s;
+#else
+        // A user made on Linux before such names were refused keeps the vault.
+        const QString windowsEnding;
+        const QString deviceName;
+#endif
+        QTest::newRow("spaces inside and around") << u" Иван Петров "_s << windowsEnding;
+        QTest::newRow("ends in a dot") << u"Иван."_s << windowsEnding;
+        QTest::newRow("device name") << u"nul"_s << deviceName;
+        QTest::newRow("device name with extension") << u"Com1.Dat"_s << deviceName;
         QTest::newRow("the empty entry") << QString() << u"Празният ред"_s;
         QTest::newRow("only spaces") << u"  "_s << u"празно"_s;
         QTest::newRow("climbing") << u".."_s << u"„..“"_s;

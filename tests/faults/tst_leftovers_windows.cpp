@@ -1,0 +1,273 @@
+// What a write cut short leaves beside each file the program writes, on Windows: the next start
+// overwrites and removes it through one unshared handle, but never writes into a file that has another
+// name too (a hard link), never into one too large to be its own, never through a junction, and leaves a
+// leftover that another program holds open for a later start.
+#include "SaveTarget.h"
+
+#include "WindowsLinks.h"
+
+#include "storage/SafeFile.h"
+#include "storage/Settings.h"
+#include "storage/TextFile.h"
+#include "storage/Vault.h"
+#include "storage/VaultCodec.h"
+#include "storage/VaultSession.h"
+#include "storage/WindowsFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+#include <winioctl.h>
+
+using namespace Qt::StringLiterals;
+using WindowsFiles::wide;
+
+namespace {
+
+const QString User = u"Иван"_s;
+constexpr char Random[] = ".part-0a1b2c3";
+constexpr qint64 Sparse = 100LL * 1024 * 1024 * 1024;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every entry under the root with its content, the leftover's name left out. A junction is named, not
+// followed.
+QStringList contentOf(const QString& root, const QString& except = {})
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == except)
+            continue;
+        const QFileInfo info(path);
+        if (WindowsLinks::isReparsePoint(path))
+            entries.append(path + u" junction"_s);
+        else if (info.isDir())
+            entries.append(path + u" folder"_s + contentOf(path, except).join(u'\n'));
+        else
+            entries.append(path + u' ' + QString::fromLatin1(readAll(path).toHex()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// An application folder with one user, the work file, the list and the template, as a start finds it.
+struct AppFolderWithUser
+{
+    QTemporaryDir dir;
+    AppFolder folder {dir.path()};
+
+    AppFolderWithUser()
+    {
+        const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
+        writeAll(folder.vaultFile(User), vault);
+        writeAll(folder.templateVault(), vault);
+        FieldWriter marker;
+        marker.writeField(u"1"_s);
+        writeAll(folder.workFile(), marker.data());
+        FieldWriter list;
+        for (const QString& field : {u"1"_s, QString(), User, QString()})
+            list.writeField(field);
+        writeAll(folder.userListFile(), list.data());
+    }
+};
+
+// Where a cut-short write leaves its temporary file, and what it may hold there: each file the program
+// writes, at the sizes real ones have, and a large one.
+void addLeftovers()
+{
+    QTest::addColumn<QString>("target"); // relative to the application folder
+    QTest::addColumn<QByteArray>("content");
+    const QTemporaryDir scratch;
+    const AppFolder folder(scratch.path());
+    for (const SaveTarget::Kind kind :
+         {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList, SaveTarget::NewUserCopy}) {
+        for (const SaveTarget::Size size : SaveTarget::sizes(kind)) {
+            const SaveTarget target(kind, size, folder);
+            const QString path = QDir(folder.root()).relativeFilePath(target.path());
+            QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << path << target.newBytes();
+        }
+    }
+    FieldWriter record;
+    record.writeField(User);
+    QTest::newRow("owner record") << u"Data1.owner"_s << record.data();
+    QTest::newRow("template vault") << u"MatricaZaFiles.dat"_s
+                                    << VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
+}
+
+} // namespace
+
+class TestLeftoversWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void leftoverIsRemoved_data() { addLeftovers(); }
+    void leftoverIsRemoved()
+    {
+        // Windows lets no one hold the file while it is wiped (the handle shares nothing), so what it held
+        // cannot be read afterwards as on Linux; that it is wiped before it goes is the code's word.
+        QFETCH(QString, target);
+        QFETCH(QByteArray, content);
+        AppFolderWithUser app;
+        const QString leftover = app.dir.filePath(target + QLatin1String(Random));
+        writeAll(leftover, content);
+        const QStringList rest = contentOf(app.dir.path(), leftover);
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QVERIFY(!SafeFile::entryExists(leftover));
+        QCOMPARE(contentOf(app.dir.path()), rest);
+    }
+
+    void heldLeftoverWaitsForALaterStart_data() { addLeftovers(); }
+    void heldLeftoverWaitsForALaterStart()
+    {
+        // A backup or a virus scanner reading the leftover: it is neither written nor removed under them.
+        QFETCH(QString, target);
+        QFETCH(QByteArray, content);
+        AppFolderWithUser app;
+        const QString leftover = app.dir.filePath(target + QLatin1String(Random));
+        writeAll(leftover, content);
+        const QStringList before = contentOf(app.dir.path());
+        QFile held(leftover);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QCOMPARE(contentOf(app.dir.path()), before);
+        QCOMPARE(held.readAll(), content);
+        held.close();
+        VaultSession::removeLeftovers(app.folder);
+        QVERIFY(!SafeFile::entryExists(leftover));
+    }
+
+    void hardLinkedLeftoverIsOnlyRemoved_data() { addLeftovers(); }
+    void hardLinkedLeftoverIsOnlyRemoved()
+    {
+        // The leftover's name given to another file: the user's vault, or anything of anyone's.
+        QFETCH(QString, target);
+        QFETCH(QByteArray, content);
+        AppFolderWithUser app;
+        QTemporaryDir outside(app.dir.filePath(u"../outside-XXXXXX"_s));
+        const QString other = outside.filePath(u"other.Dat"_s);
+        writeAll(other, content);
+        const QString leftover = app.dir.filePath(target + QLatin1String(Random));
+        QDir().mkpath(QFileInfo(leftover).absolutePath());
+        QVERIFY(WindowsLinks::makeHardLink(other, leftover));
+        const QStringList rest = contentOf(app.dir.path(), leftover);
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QVERIFY(!SafeFile::entryExists(leftover));
+        QCOMPARE(readAll(other), content);
+        QCOMPARE(contentOf(app.dir.path()), rest);
+    }
+
+    void hardLinkToTheUsersVaultIsOnlyRemoved()
+    {
+        AppFolderWithUser app;
+        const QString vault = app.folder.vaultFile(User);
+        const QByteArray before = readAll(vault);
+        const QString leftover = app.folder.workFile() + QLatin1String(Random);
+        QVERIFY(WindowsLinks::makeHardLink(vault, leftover));
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QVERIFY(!SafeFile::entryExists(leftover));
+        QCOMPARE(readAll(vault), before);
+    }
+
+    void hugeSparseLeftoverIsOnlyRemoved()
+    {
+        // 100 GB that take no room: wiping it would allocate or write all of it.
+        AppFolderWithUser app;
+        const QString leftover = app.folder.workFile() + QLatin1String(Random);
+        {
+            WindowsFiles::Handle file(::CreateFileW(
+                wide(leftover).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+            QVERIFY(file.isOpen());
+            DWORD returned = 0;
+            LARGE_INTEGER size = {};
+            size.QuadPart = Sparse;
+            if (!::DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr)
+                || !::SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
+                QSKIP("this file system holds no 100 GB sparse file");
+        }
+        const qint64 freeBefore = QStorageInfo(app.dir.path()).bytesAvailable();
+        const QStringList rest = contentOf(app.dir.path(), leftover);
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QVERIFY(!SafeFile::entryExists(leftover));
+        QCOMPARE(contentOf(app.dir.path()), rest);
+        // Writing zeros over it would have taken the disk, or the 100 GB it claims, whichever is less.
+        const qint64 freeAfter = QStorageInfo(app.dir.path()).bytesAvailable();
+        QVERIFY2(freeAfter > freeBefore - 1024LL * 1024 * 1024,
+                 qPrintable(u"free before %1, after %2"_s.arg(freeBefore).arg(freeAfter)));
+    }
+
+    // Names and files that only look like leftovers, or lie where the program writes nothing.
+    void whatIsNotALeftoverIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("too short a random part") << u"Data1.dat.part-0a1b2c"_s;
+        QTest::newRow("capital letters") << u"Data1.dat.part-0A1B2C3"_s;
+        QTest::newRow("no file name before it") << u".part-0a1b2c3"_s;
+        QTest::newRow("a backup") << u"Data1.dat.bak"_s;
+        QTest::newRow("a junction named like a leftover") << u"junction"_s;
+        QTest::newRow("in a user's folder reached through a junction") << u"junction user folder"_s;
+        QTest::newRow("in a folder below a user's folder") << u"deeper"_s;
+    }
+    void whatIsNotALeftoverIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        AppFolderWithUser app;
+        QTemporaryDir outside(app.dir.filePath(u"../outside-XXXXXX"_s));
+        const QByteArray bytes = "kept\r\n"_ba;
+        const QString leftoverName = u"Data1.dat"_s + QLatin1String(Random);
+        if (kind == u"junction"_s) {
+            writeAll(outside.filePath(u"target"_s), bytes);
+            if (!WindowsLinks::makeJunction(app.dir.filePath(leftoverName), outside.path()))
+                QSKIP("this file system makes no junctions");
+        } else if (kind == u"junction user folder"_s) {
+            writeAll(outside.filePath(u"Петър.Dat"_s + QLatin1String(Random)), bytes);
+            if (!WindowsLinks::makeJunction(app.folder.userFolder(u"Петър"_s), outside.path()))
+                QSKIP("this file system makes no junctions");
+        } else if (kind == u"deeper"_s) {
+            writeAll(app.folder.userFolder(User) + u"/копие/%1.Dat%2"_s.arg(User, QLatin1String(Random)), bytes);
+        } else {
+            writeAll(app.dir.filePath(kind), bytes);
+        }
+        const QStringList before = contentOf(app.dir.path());
+        const QStringList outsideBefore = contentOf(outside.path());
+
+        VaultSession::removeLeftovers(app.folder);
+
+        QCOMPARE(contentOf(app.dir.path()), before);
+        QCOMPARE(contentOf(outside.path()), outsideBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLeftoversWindows)
+#include "tst_leftovers_windows.moc"
