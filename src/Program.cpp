@@ -58,7 +58,10 @@ bool Program::start()
         return true;
     }
 
-    LoginWindow::instance().show();
+    auto* login = new LoginWindow;
+    login->load();
+    login->show();
+    m_login = login;
     messages.end();
     return true;
 }
@@ -145,8 +148,8 @@ void Program::closeOpenWindows()
     }
     if (VaultWindow* vault = VaultWindow::loaded())
         vault->closeForShutdown();
-    if (LoginWindow* login = LoginWindow::loaded())
-        login->unload();
+    if (m_login)
+        m_login->unload();
     if (VaultClosing* waiting = VaultClosing::current())
         waiting->finishNow();
     if (WindowRegistry::instance().count() == 0)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointer>
+
 #include <memory>
 
+class LoginWindow;
 class QApplication;
 class SingleInstance;
 
@@ -32,8 +35,9 @@ private:
     void closeOpenWindows();
 
     QApplication& m_app;
-    // Held until the program ends, the closing sequence's hidden login window included.
+    // Held until the program ends, the closing sequence's wait included.
     std::unique_ptr<SingleInstance> m_runningInstance;
+    QPointer<LoginWindow> m_login; // until it unloads, at the login or at its own close
     // The program is being ended from outside; from then on, nothing new is shown.
     bool m_ending = false;
 };

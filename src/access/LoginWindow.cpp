@@ -257,7 +257,9 @@ void LoginWindow::enter()
         return;
     }
 
-    VaultWindow::instance().openVault(std::move(session), vault, &VaultClosing::close);
+    auto* vaultWindow = new VaultWindow;
+    vaultWindow->load();
+    vaultWindow->openVault(std::move(session), vault, &VaultClosing::close);
     vault.wipe();
     unload();
 }
