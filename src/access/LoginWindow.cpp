@@ -250,6 +250,7 @@ void LoginWindow::enter()
     case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
+    case VaultSession::Error::PasswordNeeded:
         MessageBox::warning(this,
                             u"Трезорът на „%1“ не е отворен: файлът Data1.dat, в който Ravlen го отваря, не може да "
                             u"бъде записан. %2\n\nТрезорът не е променен. %3"_s.arg(

@@ -80,7 +80,22 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
     case VaultSession::Error::WorkFileUnclaimed:
         setAsideUnclaimed(parent, session, reason, setAsideNow);
         return true;
-    default:
+    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::UnusableName:
+    case VaultSession::Error::VaultUnreadable:
+    case VaultSession::Error::VaultDamaged:
+    case VaultSession::Error::SealedVaultDamaged:
+    case VaultSession::Error::WrongPassword:
+    case VaultSession::Error::UnclosedVault:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileChanged:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::SetAsideFailed:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
+    case VaultSession::Error::NoMemory:
+    case VaultSession::Error::PasswordNeeded:
         // Another account's work file, or one that cannot be read: the reason says whose and what to do.
         MessageBox::warning(parent, reason);
         return false;

@@ -151,6 +151,9 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
+    case VaultSession::Error::SealedVaultDamaged:
+    case VaultSession::Error::NoMemory:
+    case VaultSession::Error::PasswordNeeded:
         break;
     }
     MessageBox::warning(parent,

@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include "Failure.h"
 #include "FileMessages.h"
 #include "MemoryWipe.h"
 
@@ -56,13 +57,6 @@ public:
 private:
     int m_fd;
 };
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // What stands under the name, for a message; the empty text when it is a regular file.
 QString refusedKind(const struct stat& st)
@@ -252,9 +246,8 @@ bool write(const QString& path, const QByteArray& data, QString* error)
     if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const QString refused = refusedKind(st); !refused.isEmpty())
             return fail(error, FileMessages::cannotWrite(path, refused));
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT)
         return fail(error, FileMessages::cannotWrite(path, FileMessages::reason(errno)));
-    }
 
     QByteArray tempName;
     Descriptor file;

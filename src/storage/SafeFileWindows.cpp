@@ -1,6 +1,7 @@
 // The Windows side of SafeFile: the same promises as on Linux, made with the wide Windows calls.
 #include "SafeFile.h"
 
+#include "Failure.h"
 #include "FileMessages.h"
 #include "MemoryWipe.h"
 #include "WindowsFiles.h"
@@ -20,13 +21,6 @@ using WindowsFiles::Handle;
 using WindowsFiles::wide;
 
 namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // What stands under the name, for a message; the empty text when it is a plain file of one name.
 // A link or a junction is a reparse point; a second name (a hard link) would let the file be read or
@@ -204,9 +198,8 @@ bool write(const QString& path, const QByteArray& data, QString* error)
         // Windows itself refuses to replace such a file; said plainly, before anything is made.
         if (entry.attributes & FILE_ATTRIBUTE_READONLY)
             return fail(error, FileMessages::cannotWrite(path, u"файлът е отбелязан само за четене"_s));
-    } else if (entry.error != ERROR_FILE_NOT_FOUND) {
+    } else if (entry.error != ERROR_FILE_NOT_FOUND)
         return fail(error, FileMessages::cannotWrite(path, WindowsFiles::reason(entry.error)));
-    }
 
     WindowsFiles::OwnerOnly security(false);
     QString temporary;
