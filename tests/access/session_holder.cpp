@@ -4,9 +4,9 @@
 // open over the data window; with "--sealed" it runs with the sealed vault format; with "--failing-close"
 // it removes the user's folder, so that the vault cannot go back, presses "Затвори" and prints "asking"
 // once the close question is shown. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
-#include "../editor/VaultWindowDriver.h"
 #include "LoginDriver.h"
 #include "Program.h"
+#include "VaultWindowDriver.h"
 
 #include "access/LoginWindow.h"
 #include "app/AppContext.h"

@@ -180,7 +180,7 @@ private slots:
     {
         TestFolder folder;
         folder.addUser(User, sampleVault(Master));
-        const QByteArray vaultBefore = folder.readFile(folder.folder().vaultFile(User));
+        const QByteArray vaultBefore = readFile(folder.folder().vaultFile(User));
         {
             QProcess holder;
             QVERIFY(startHolder(holder, folder));
@@ -188,7 +188,7 @@ private slots:
             QVERIFY(holder.waitForFinished(10000));
         }
         // Nothing closed the vault: its saves are in the work file only.
-        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
+        QCOMPARE(readFile(folder.folder().vaultFile(User)), vaultBefore);
         QCOMPARE(folder.workVault(), savedVault());
 
         // The real program, started from a copy in the folder, which makes the folder its own. Its messages
@@ -201,7 +201,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(ravlen.state(), QProcess::Running);
         QCOMPARE(folder.workVault(), savedVault());
-        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
+        QCOMPARE(readFile(folder.folder().vaultFile(User)), vaultBefore);
 
         // Ended from outside while it asks: the safe answer, the vault set aside for its owner.
         // Sent only once the program has taken the signal over: before that it would end the program the
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(ravlen.exitCode(), 0);
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
         QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
-        QCOMPARE(folder.readFile(folder.folder().vaultFile(User)), vaultBefore);
+        QCOMPARE(readFile(folder.folder().vaultFile(User)), vaultBefore);
         const QList<SetAsideVault> aside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);
         QCOMPARE(aside.size(), 1);
         QByteArray content;

@@ -1,5 +1,7 @@
 // The application folder on Windows: the program's own folder when it is portable, otherwise
 // %LOCALAPPDATA%\Ravlen, made on the first start from the template beside the program.
+#include "TestFolder.h"
+
 #include "app/AppFolderChoice.h"
 #include "storage/AppFolder.h"
 
@@ -13,13 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray contentOf(const QString& path)
 {
@@ -60,7 +55,7 @@ void TestAppFolderChoiceWindows::portableFolderIsUsedAsItIs()
     QTemporaryDir dir;
     const QString program = dir.filePath(u"Програми/Ravlen"_s);
     QVERIFY(QDir().mkpath(program));
-    put(program + u"/MatricaZaFiles.dat"_s, "template");
+    writeFile(program + u"/MatricaZaFiles.dat"_s, "template");
     QVERIFY(AppFolderChoice::isPortable(program));
     // The trial write leaves nothing behind.
     QCOMPARE(QDir(program).entryList(QDir::Files), QStringList {u"MatricaZaFiles.dat"_s});
@@ -86,7 +81,7 @@ void TestAppFolderChoiceWindows::dataFolderIsMadeFromTheTemplate()
     QVERIFY(QDir().mkpath(program) && QDir().mkpath(local));
     const QString installedTemplate = program + u"/share/MatricaZaFiles.dat"_s;
     QVERIFY(QDir().mkpath(program + u"/share"_s));
-    put(installedTemplate, "template vault");
+    writeFile(installedTemplate, "template vault");
     AppFolderChoice::Places places {program, local + u"/Ravlen"_s, {installedTemplate}};
     QString error;
     QString notice;
@@ -96,7 +91,7 @@ void TestAppFolderChoiceWindows::dataFolderIsMadeFromTheTemplate()
     QVERIFY(QFileInfo(data.usersFolder()).isDir());
     QCOMPARE(contentOf(data.templateVault()), QByteArray("template vault"));
     // The next start finds it ready and replaces nothing.
-    put(installedTemplate, "a newer template");
+    writeFile(installedTemplate, "a newer template");
     QCOMPARE(AppFolderChoice::choose(places, &error, &notice), places.dataFolder);
     QCOMPARE(contentOf(data.templateVault()), QByteArray("template vault"));
 }

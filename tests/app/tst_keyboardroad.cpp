@@ -1,13 +1,13 @@
-#include "../access/LoginDriver.h"
-#include "../editor/EntryEditorDriver.h"
-#include "../editor/VaultWindowDriver.h"
+#include "EntryEditorDriver.h"
 #include "GuiTest.h"
+#include "LoginDriver.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "VaultWindowDriver.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "access/VaultClosing.h"
-#include "app/Appearance.h"
 #include "editor/EntryEditor.h"
 #include "editor/VaultWindow.h"
 
@@ -74,18 +74,16 @@ bool tabTo(const QWidget* control)
 
 } // namespace
 
-class TestKeyboardRoad : public QObject
+class TestKeyboardRoad : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup() { discardWindows(); }
 
     // Log in, pick a slot, edit it, save it and close the vault, with the keyboard alone.
     void oneVaultByKeyboardAlone()
     {
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         folder.addUser(User, sampleVault(Master));
         MessageLog log;
         const Slot edited {u"https://поща.example"_s, u"анна.петрова"_s, u"Нова-парола 2"_s};
@@ -196,8 +194,9 @@ private slots:
         QFETCH(ControlOf, control);
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, window);
-        TestFolder folder;
-        openVault(folder, sampleVault(Master));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(Master)))
+            return;
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
         if (control)
             QVERIFY(tabTo(control(&VaultWindow::instance())));

@@ -1,9 +1,10 @@
 #include "GuiTest.h"
 #include "TestFolder.h"
 
-#include "../access/LoginDriver.h"
-#include "../editor/VaultWindowDriver.h"
+#include "LoginDriver.h"
 #include "VaultFixture.h"
+#include "VaultWindowDriver.h"
+#include "WindowSuite.h"
 
 #include "app/QtTranslation.h"
 
@@ -41,18 +42,18 @@ QStringList contextMenuTexts(QLineEdit* edit)
 } // namespace
 
 // Qt's own texts are Bulgarian like the rest of the program, whatever the system's language.
-class TestQtTranslation : public QObject
+class TestQtTranslation : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
+        WindowSuite::initTestCase();
         // As a system set to English would have it.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY2(QtTranslation::install(*qApp), "Qt's Bulgarian catalogue (qtbase_bg.qm) was not found");
     }
-    void cleanup() { discardWindows(); }
 
     void textBoxMenuIsBulgarian_data()
     {
@@ -64,13 +65,14 @@ private slots:
     void textBoxMenuIsBulgarian()
     {
         QFETCH(QString, window);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         QLineEdit* edit = nullptr;
         if (window == u"login"_s) {
             LoginWindow::instance().show();
             edit = LoginDriver::passwordEdit();
         } else {
-            openVault(folder, sampleVault(u"x"_s));
+            if (!openVault(folder, sampleVault(u"x"_s)))
+                return;
             edit = VaultWindowDriver::passwordEdit();
         }
         QVERIFY(edit);

@@ -1,4 +1,6 @@
 // One running copy on Windows: LockFileEx on Ravlen.lock, held through one handle.
+#include "TestFolder.h"
+
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -11,17 +13,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class TestSingleInstanceWindows : public QObject
 {
@@ -86,7 +77,7 @@ void TestSingleInstanceWindows::leftLockFile()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString lock = SingleInstance::lockFile(dir.path());
-    put(lock, content);
+    writeFile(lock, content);
     SingleInstance instance(dir.path());
     QCOMPARE(int(instance.acquire()), result);
     QVERIFY2(instance.message().contains(message), qPrintable(instance.message()));

@@ -4,18 +4,16 @@
 #include "VaultWindowDriver.h"
 #include "WindowSuite.h"
 
-#include "app/Appearance.h"
-
 #include <QDir>
 
 #include <functional>
 #include <memory>
 
-Q_DECLARE_METATYPE(Slot)
-
 using namespace Qt::StringLiterals;
 using namespace VaultWindowDriver;
 using namespace EntryEditorDriver;
+
+Q_DECLARE_METATYPE(Slot)
 
 namespace {
 
@@ -29,16 +27,19 @@ void closeIfOpen(EntryEditor* editor)
 
 } // namespace
 
+// The entry editor: what it opens with, confirming and leaving it, hiding the passwords, its layout and
+// design.
 class TestEntryEditor : public WindowSuite
 {
     Q_OBJECT
 
-    void open(const QString& password = u"pass1"_s) { openWithFirstPassword(*m_folder, password); }
+    [[nodiscard]] bool open(const QString& password = u"pass1"_s) { return openWithFirstPassword(*m_folder, password); }
 
 private slots:
     void opensWithWhatTheDataWindowShows()
     {
-        open();
+        if (!open())
+            return;
         pick(4);
         VaultWindow::instance().replaceSelectedEntry(
             {locationList()->currentText(), userName(), u"shown, not saved"_s});
@@ -120,7 +121,8 @@ private slots:
         QFETCH(QString, repeat);
         QFETCH(QString, refusal);
         QFETCH(Slot, shown);
-        open(stored);
+        if (!open(stored))
+            return;
         const QByteArray workFile = m_folder->workFileBytes();
         MessageLog log;
         bool stayedOpen = false;
@@ -162,7 +164,8 @@ private slots:
 
     void enterConfirms()
     {
-        open();
+        if (!open())
+            return;
         withEditor([](EntryEditor* editor) {
             typeText(repeatEdit(editor), u"pass1"_s);
             QTest::keyClick(repeatEdit(editor), Qt::Key_Return);
@@ -173,7 +176,8 @@ private slots:
 
     void theCheckBoxHidesAndShowsBothPasswords()
     {
-        open();
+        if (!open())
+            return;
         QList<std::pair<QLineEdit::EchoMode, QLineEdit::EchoMode>> modes;
         withEditor([&](EntryEditor* editor) {
             QCheckBox* hide = hidePasswordCheck(editor);
@@ -200,7 +204,8 @@ private slots:
     void leavingWithoutOkChangesNothing()
     {
         QFETCH(QString, way);
-        open();
+        if (!open())
+            return;
         pick(2);
         const QStringList itemsBefore = items();
         MessageLog log;
@@ -226,7 +231,8 @@ private slots:
 
     void eachOpeningStartsFresh()
     {
-        open();
+        if (!open())
+            return;
         withEditor([](EntryEditor* editor) {
             QTest::mouseClick(hidePasswordCheck(editor), Qt::LeftButton);
             typeText(repeatEdit(editor), u"half-typed"_s);
@@ -244,6 +250,96 @@ private slots:
         QVERIFY(hidden);
         QCOMPARE(repeat, QString());
         QCOMPARE(mode, QLineEdit::Password);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<ControlOf>("control");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips"); // left, top, width, height
+        QTest::newRow("location label") << controlOf(EntryEditorDriver::locationLabel)
+                                        << u"Местоположение на акаунта /линк/ :"_s << QRect(360, 120, 3735, 255);
+        QTest::newRow("location edit") << controlOf(EntryEditorDriver::locationEdit) << QString()
+                                       << QRect(360, 360, 3735, 285);
+        QTest::newRow("user name label") << controlOf(EntryEditorDriver::userNameLabel) << u"Потребителско име :"_s
+                                         << QRect(240, 960, 3735, 255);
+        QTest::newRow("user name edit") << controlOf(EntryEditorDriver::userNameEdit) << QString()
+                                        << QRect(240, 1200, 3735, 285);
+        QTest::newRow("password label") << controlOf(EntryEditorDriver::passwordLabel) << u"Парола :"_s
+                                        << QRect(240, 1680, 3735, 255);
+        QTest::newRow("password edit") << controlOf(EntryEditorDriver::passwordEdit) << QString()
+                                       << QRect(240, 1920, 3735, 285);
+        QTest::newRow("repeat label") << controlOf(EntryEditorDriver::repeatLabel) << u"Повтори паролата :"_s
+                                      << QRect(240, 2400, 3735, 255);
+        QTest::newRow("repeat edit") << controlOf(EntryEditorDriver::repeatEdit) << QString()
+                                     << QRect(240, 2640, 3735, 285);
+        QTest::newRow("hide password check")
+            << controlOf(EntryEditorDriver::hidePasswordCheck) << u"Скрий паролата"_s << QRect(240, 3000, 1695, 315);
+        QTest::newRow("ok button") << controlOf(EntryEditorDriver::okButton) << u"Ok"_s << QRect(4200, 2400, 1575, 375);
+        QTest::newRow("cancel button") << controlOf(EntryEditorDriver::cancelButton) << u"Отказ"_s
+                                       << QRect(4200, 2880, 1575, 375);
+    }
+    void layout()
+    {
+        QFETCH(ControlOf, control);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        if (!open())
+            return;
+        QRect geometry;
+        QString text;
+        withEditor([&](EntryEditor* editor) {
+            if (QWidget* widget = control(editor)) {
+                geometry = widget->geometry();
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    text = button->text();
+            }
+            editor->reject();
+        });
+        QCOMPARE(geometry, QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(text, caption);
+    }
+
+    void design()
+    {
+        if (!open())
+            return;
+        Qt::WindowFlags flags;
+        bool fixed = false;
+        bool okIsDefault = false;
+        QColor location, password, repeat;
+        QStringList order;
+        QStringList expectedOrder;
+        withEditor([&](EntryEditor* editor) {
+            flags = editor->windowFlags();
+            fixed = editor->minimumSize() == editor->maximumSize();
+            okIsDefault = okButton(editor)->isDefault();
+            const auto colour = [](const QWidget* widget) { return widget->palette().color(widget->foregroundRole()); };
+            location = colour(locationEdit(editor));
+            password = colour(passwordLabel(editor));
+            repeat = colour(repeatLabel(editor));
+            if (!QTest::qWaitForWindowActive(editor)) {
+                editor->reject();
+                return;
+            }
+            // Round the window to the first control again.
+            const QList<QWidget*> tabs = tabOrder(editor);
+            expectedOrder = objectNames(tabs + QList {tabs.first()});
+            for (int i = 0; i < expectedOrder.size() && QApplication::focusWidget(); ++i) {
+                order.append(objectNames({QApplication::focusWidget()}));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            editor->reject();
+        });
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(fixed);
+        QVERIFY(okIsDefault);
+        QCOMPARE(location, QColor(0, 0, 255));
+        QCOMPARE(password, QColor(255, 0, 0));
+        QCOMPARE(repeat, QColor(255, 0, 0));
+        QCOMPARE(order, expectedOrder);
     }
 };
 

@@ -1,14 +1,16 @@
-#include "../access/LoginDriver.h"
+#include "LoginDriver.h"
 #include "MasterPasswordDialogDriver.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "access/VaultClosing.h"
-#include "app/Appearance.h"
+#include "app/MessageDialog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace MasterPasswordDialogDriver;
@@ -25,20 +27,22 @@ QDateTime ageWorkFile(const TestFolder& folder)
     return QFileInfo(folder.folder().workFile()).lastModified();
 }
 
+const QString WrongPassword = u"Въведи правилно паролата!"_s;
+
 } // namespace
 
-class TestMasterPassword : public QObject
+// The master-password change: its design and layout, the change accepted and what the next login asks,
+// the passwords it refuses, a cancel and a write that fails.
+class TestMasterPassword : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup() { discardWindows(); }
-
     void design()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         changePassword([](MasterPasswordDialog* window) {
             QCOMPARE(window->windowTitle(), u"Смяна на паролата за достъп"_s);
             QCOMPARE(window->size(), QSize(319, 173));
@@ -83,8 +87,9 @@ private slots:
         QFETCH(ControlOf, control);
         QFETCH(QString, caption);
         QFETCH(QRect, twips);
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         QRect geometry;
         QString text;
         changePassword([&](MasterPasswordDialog* window) {
@@ -103,8 +108,9 @@ private slots:
 
     void showTypingUnmasksAllThree()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         changePassword([](MasterPasswordDialog* window) {
             const QList<QLineEdit*> boxes {
                 currentPasswordEdit(window), newPasswordEdit(window), repeatPasswordEdit(window)};
@@ -138,9 +144,10 @@ private slots:
         QFETCH(QString, old);
         QFETCH(QString, fresh);
         QFETCH(QString, again);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         const Vault vault = sampleVault(old);
-        openVault(folder, vault);
+        if (!openVault(folder, vault))
+            return;
         MessageLog log;
         Vault written;
         changePassword([&](MasterPasswordDialog* window) {
@@ -159,9 +166,10 @@ private slots:
 
     void unsavedSlotEditStaysOutOfTheWorkFile()
     {
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         const Vault vault = sampleVault(u"pw"_s);
-        openVault(folder, vault);
+        if (!openVault(folder, vault))
+            return;
         VaultWindow::instance().replaceSelectedEntry(
             {VaultWindowDriver::locationList()->currentText(), VaultWindowDriver::userName(), u"shown, not saved"_s});
         changePassword([](MasterPasswordDialog* window) {
@@ -176,8 +184,9 @@ private slots:
 
     void sameAsOldWritesNothing()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         const QByteArray before = folder.workFileBytes();
         const QDateTime time = ageWorkFile(folder);
         MessageLog log;
@@ -199,7 +208,7 @@ private slots:
     void nextLoginAsksForTheNewPassword()
     {
         QFETCH(QString, fresh);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
         MessageLog log;
         LoginDriver::logIn(u"Иван"_s, u"pw"_s);
@@ -220,15 +229,142 @@ private slots:
         QVERIFY(VaultWindow::isLoaded());
     }
 
-    void screenshot()
+    void refused_data()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
-        changePassword([](MasterPasswordDialog* window) {
-            type(window, u"pw"_s, u"нова"_s, u"нова"_s);
-            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-            QVERIFY(window->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/MasterPasswordDialog.png"_s));
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("wrong current") << u"pW"_s << u"new"_s << u"new"_s << WrongPassword;
+        QTest::newRow("empty current") << QString() << u"new"_s << u"new"_s << WrongPassword;
+        QTest::newRow("mismatched repetition") << u"pw"_s << u"new"_s << u"New"_s << WrongPassword;
+        QTest::newRow("repetition missing") << u"pw"_s << u"new"_s << QString() << WrongPassword;
+        QTest::newRow("cannot be stored")
+            << u"pw"_s << u"日本"_s << u"日本"_s
+            << u"Новата парола съдържа знак, който Ravlen не може да запише (знак номер 1). Паролата за достъп не "
+               u"е променена. Отметнете „Показвай какво пиша“, за да го видите, и го заменете с буква на кирилица "
+               u"или латиница, цифра или обичаен знак."_s;
+    }
+
+    void refused()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, fresh);
+        QFETCH(QString, again);
+        QFETCH(QString, warning);
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
+        const QByteArray before = folder.workFileBytes();
+        MessageLog log;
+        changePassword([&](MasterPasswordDialog* window) {
+            type(window, current, fresh, again);
+            QTest::mouseClick(changeButton(window), Qt::LeftButton);
+            QVERIFY(isShown<MasterPasswordDialog>());
+            QVERIFY(window->isVisible());
+            QCOMPARE(currentPasswordEdit(window)->text(), current);
+            QCOMPARE(newPasswordEdit(window)->text(), fresh);
+            QCOMPARE(repeatPasswordEdit(window)->text(), again);
+            QTest::mouseClick(cancelButton(window), Qt::LeftButton);
         });
+        QCOMPARE(log.shown().size(), 1);
+        QCOMPARE(log.last().prompt, warning);
+        QCOMPARE(log.last().title, u"Ravlen"_s);
+        QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+        QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
+        QCOMPARE(folder.workFileBytes(), before);
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Отказ") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("Esc") << 2;
+    }
+
+    void cancelChangesNothing()
+    {
+        QFETCH(int, way);
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
+        const QByteArray before = folder.workFileBytes();
+        MessageLog log;
+        changePassword([way](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            if (way == 0)
+                QTest::mouseClick(cancelButton(window), Qt::LeftButton);
+            else if (way == 1)
+                window->close();
+            else
+                QTest::keyClick(repeatPasswordEdit(window), Qt::Key_Escape);
+        });
+        QVERIFY(log.isEmpty());
+        QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
+        QCOMPARE(folder.workFileBytes(), before);
+    }
+
+    void failedWriteKeepsTheOldPassword()
+    {
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
+        // A folder where the work file was: every rewrite fails, whoever runs the test.
+        const QString work = folder.folder().workFile();
+        QVERIFY(QFile::rename(work, work + u".kept"_s));
+        QVERIFY(QDir().mkdir(work));
+        MessageLog log;
+        changePassword([&](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            QTest::mouseClick(changeButton(window), Qt::LeftButton);
+            // The data window said why; the change window stays for another try.
+            QCOMPARE(log.shown().size(), 1);
+            QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
+            QVERIFY(isShown<MasterPasswordDialog>());
+            QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
+
+            // Once the file can be written again, the same change goes through.
+            QVERIFY(QDir().rmdir(work));
+            QVERIFY(QFile::rename(work + u".kept"_s, work));
+            QTest::mouseClick(changeButton(window), Qt::LeftButton);
+        });
+        QCOMPARE(log.shown().size(), 1);
+        QVERIFY(VaultWindow::instance().matchesMasterPassword(u"new"_s));
+        QCOMPARE(folder.workVault().masterPassword, u"new"_s);
+    }
+
+    // The user is in the change window: the warning comes over it, and it stays open for another try.
+    void aFailedWriteIsReportedOverTheChangeWindow()
+    {
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
+        const QString work = folder.folder().workFile();
+        QVERIFY(QFile::rename(work, work + u".kept"_s));
+        QVERIFY(QDir().mkdir(work));
+        QWidget* boxOver = nullptr;
+        QString prompt;
+        bool changeWindowShown = false;
+        changePassword([&](MasterPasswordDialog* window) {
+            type(window, u"pw"_s, u"new"_s, u"new"_s);
+            whenModal<MessageDialog>([&](MessageDialog* box) {
+                boxOver = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                prompt = box->prompt();
+                changeWindowShown = window->isVisible();
+                box->accept();
+            });
+            QTest::mouseClick(changeButton(window), Qt::LeftButton);
+
+            QCOMPARE(boxOver, window);
+            QVERIFY(changeWindowShown);
+            QVERIFY2(prompt.startsWith(u"Паролата за достъп не е сменена."_s), qPrintable(prompt));
+            QCOMPARE(shownWindow<MasterPasswordDialog>(), window);
+            QVERIFY(window->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), window);
+            QCOMPARE(newPasswordEdit(window)->text(), u"new"_s);
+        });
+        QVERIFY(VaultWindow::instance().matchesMasterPassword(u"pw"_s));
     }
 };
 

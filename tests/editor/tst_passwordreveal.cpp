@@ -2,11 +2,12 @@
 #include "PasswordRevealDriver.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "WindowSuite.h"
 
-#include "app/Appearance.h"
 #include "editor/PasswordReveal.h"
 #include "editor/VaultWindow.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,18 +17,19 @@
 using namespace Qt::StringLiterals;
 using namespace PasswordRevealDriver;
 
-class TestPasswordReveal : public QObject
+// The password reveal: opened by a double click on the data window's password, it shows the password
+// only to the one who types the master password.
+class TestPasswordReveal : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup() { discardWindows(); }
 
     void design()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         whenModal<PasswordReveal>([](PasswordReveal* reveal) {
             // A failing check returns early; the window must close all the same.
             const auto closer = qScopeGuard([reveal] { reveal->reject(); });
@@ -65,8 +67,9 @@ private slots:
         QFETCH(QString, master);
         QFETCH(QString, typed);
         QFETCH(bool, revealed);
-        TestFolder folder;
-        openVault(folder, sampleVault(master));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(master)))
+            return;
         MessageLog log;
 
         revealWith(typed);
@@ -84,8 +87,9 @@ private slots:
 
     void revealsWhatTheDataWindowShows()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         // As the entry editor leaves it: shown, not yet saved.
         VaultWindow::instance().replaceSelectedEntry(
             {VaultWindowDriver::locationList()->currentText(), VaultWindowDriver::userName(), u"нова, незаписана"_s});
@@ -96,10 +100,11 @@ private slots:
 
     void emptyPasswordRevealsEmptyPrompt()
     {
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         Vault vault = sampleVault(u"pw"_s);
         vault.slotList[0].password.clear();
-        openVault(folder, vault);
+        if (!openVault(folder, vault))
+            return;
         MessageLog log;
         revealWith(u"pw"_s);
         QCOMPARE(log.shown().size(), 1);
@@ -109,8 +114,9 @@ private slots:
 
     void enterPressesOk()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         MessageLog log;
         whenModal<PasswordReveal>([](PasswordReveal* reveal) {
             typeText(masterPasswordEdit(reveal), u"pw"_s);
@@ -131,8 +137,9 @@ private slots:
     void closingRevealsNothing()
     {
         QFETCH(bool, escape);
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
+        TestFolder& folder = *m_folder;
+        if (!openVault(folder, sampleVault(u"pw"_s)))
+            return;
         MessageLog log;
         whenModal<PasswordReveal>([escape](PasswordReveal* reveal) {
             typeText(masterPasswordEdit(reveal), u"pw"_s);
@@ -147,17 +154,17 @@ private slots:
         QVERIFY(VaultWindow::isLoaded());
     }
 
-    void screenshot()
+    void doubleClickOnThePasswordOpensTheReveal()
     {
-        TestFolder folder;
-        openVault(folder, sampleVault(u"pw"_s));
-        whenModal<PasswordReveal>([](PasswordReveal* reveal) {
-            const auto closer = qScopeGuard([reveal] { reveal->reject(); });
-            typeText(masterPasswordEdit(reveal), u"pw"_s);
-            QVERIFY(QDir().mkpath(QStringLiteral(RAVLEN_SCREENSHOT_DIR)));
-            QVERIFY(reveal->grab().save(QStringLiteral(RAVLEN_SCREENSHOT_DIR) + u"/PasswordReveal.png"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
+        QString seen;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
         });
-        openReveal();
+        QTest::mouseDClick(VaultWindowDriver::passwordEdit(), Qt::LeftButton);
+        QCOMPARE(seen, u"PasswordReveal"_s);
     }
 };
 

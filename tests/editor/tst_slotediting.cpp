@@ -6,7 +6,6 @@
 
 #include "access/LoginWindow.h"
 #include "access/VaultClosing.h"
-#include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
 #include <QDir>
@@ -50,7 +49,8 @@ private slots:
         EditorSeen atLoad;
         if (number == 1)
             answerEditor(&atLoad, {}, false);
-        open(vault);
+        if (!open(vault))
+            return;
 
         EditorSeen seen;
         QString labelSeen;
@@ -81,7 +81,8 @@ private slots:
     void aLocationEmptiedInTheEditorOpensItAgainWhenPicked()
     {
         QFETCH(int, between);
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         pick(3);
         whenModal<EntryEditor>([](EntryEditor* editor) {
             retype(locationEdit(editor), QString());
@@ -110,7 +111,8 @@ private slots:
 
     void unsavedEditsStayOnScreenUntilTheSlotIsShownAgain()
     {
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         pick(3);
         whenModal<EntryEditor>([](EntryEditor* editor) {
             retype(locationEdit(editor), u"new3.example"_s);
@@ -150,7 +152,8 @@ private slots:
     void savingTheLastSlotChangesOnlyItsThreeFields()
     {
         QFETCH(bool, byMenu);
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         const QByteArray before = m_folder->workFileBytes();
         pick(20);
         whenModal<EntryEditor>([](EntryEditor* editor) {
@@ -180,7 +183,8 @@ private slots:
     void savingWithNothingChangedWritesTheSameValues()
     {
         Vault vault = sampleVault(QString());
-        open(vault);
+        if (!open(vault))
+            return;
         press(saveButton());
         press(saveButton());
         QCOMPARE(m_folder->workFileBytes(), vault.serialize());
@@ -213,7 +217,8 @@ private slots:
 
     void aSaveThatFailsIsReportedAndLeavesTheWorkFile()
     {
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         // A folder in the place of the work file cannot be written over.
         QVERIFY(QFile::remove(m_folder->folder().workFile()));
         QVERIFY(QDir().mkdir(m_folder->folder().workFile()));

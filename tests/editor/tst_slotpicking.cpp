@@ -5,7 +5,6 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
-#include "app/Appearance.h"
 #include "storage/WorkFile.h"
 
 #include <QDir>
@@ -61,7 +60,8 @@ private slots:
     void pickingASlotShowsIt()
     {
         QFETCH(int, number);
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         const QString n = QString::number(number);
 
         pick(number);
@@ -93,7 +93,8 @@ private slots:
         QFETCH(int, notches);
         Vault vault = sampleVault(u"pw"_s);
         vault.slotList[1].location.clear();
-        open(vault);
+        if (!open(vault))
+            return;
         pick(selected);
         const QByteArray before = m_folder->workFileBytes();
         EditorGuard guard;
@@ -128,7 +129,8 @@ private slots:
         QFETCH(bool, editorOpens);
         Vault vault = sampleVault(u"pw"_s);
         vault.slotList[1].location.clear();
-        open(vault);
+        if (!open(vault))
+            return;
         pick(selected);
         QVERIFY(QTest::qWaitForWindowActive(&VaultWindow::instance()));
         locationList()->setFocus();
@@ -160,25 +162,14 @@ private slots:
         QFETCH(int, picked);
         QFETCH(QString, caption);
         QFETCH(QString, shownUserName);
-        open(sampleVault(u"pw"_s));
+        if (!open(sampleVault(u"pw"_s)))
+            return;
         VaultWindow::instance().replaceSelectedEntry({u"site1"_s, u"on screen"_s, u"pass1"_s});
 
         pick(picked);
 
         QCOMPARE(slotCaption(), caption);
         QCOMPARE(userName(), shownUserName);
-    }
-
-    void doubleClickOnThePasswordOpensTheReveal()
-    {
-        open(sampleVault(u"pw"_s));
-        QString seen;
-        whenModal<QDialog>([&](QDialog* dialog) {
-            seen = QString::fromLatin1(dialog->metaObject()->className());
-            dialog->reject();
-        });
-        QTest::mouseDClick(passwordEdit(), Qt::LeftButton);
-        QCOMPARE(seen, u"PasswordReveal"_s);
     }
 };
 

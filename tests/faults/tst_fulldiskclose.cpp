@@ -1,18 +1,18 @@
 // The road of one vault on a disk that fills up while the vault is open: "Запиши" and the close fail
 // with a Bulgarian reason, every file keeps what it held, the data window stays open and the work file
 // is not wiped; once there is room again the close puts the saved vault back.
-#include "../access/LoginDriver.h"
-#include "../access/NewUserDialogDriver.h"
-#include "../editor/EntryEditorDriver.h"
-#include "../editor/VaultWindowDriver.h"
+#include "EntryEditorDriver.h"
 #include "GuiTest.h"
+#include "LoginDriver.h"
+#include "NewUserDialogDriver.h"
 #include "SmallDisk.h"
 #include "TestFolder.h"
+#include "VaultWindowDriver.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
 #include "access/VaultClosing.h"
-#include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/Settings.h"
 #include "storage/VaultCodec.h"
@@ -42,13 +42,11 @@ Vault fullVault()
 
 Q_DECLARE_METATYPE(Vault)
 
-class TestFullDiskClose : public QObject
+class TestFullDiskClose : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup() { discardWindows(); }
 
     // A new user on a full disk: no folder, no vault, the list file as it was, and a Bulgarian reason.
     void newUserOnAFullDiskLeavesNothing_data()
@@ -60,7 +58,7 @@ private slots:
     void newUserOnAFullDiskLeavesNothing()
     {
         QFETCH(bool, listed);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         SmallDisk disk(folder.path(), "2m");
         if (!disk.isMounted())
             QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
@@ -69,7 +67,7 @@ private slots:
             folder.folder().templateVault(), Vault().serialize(), Settings::DefaultOffset, nullptr));
         if (listed)
             folder.addUser(User, Vault());
-        const QByteArray list = folder.readFile(folder.folder().userListFile());
+        const QByteArray list = readFile(folder.folder().userListFile());
         const QStringList users = QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         fillDiskLeaving(folder.path(), 0);
         MessageLog log;
@@ -84,7 +82,7 @@ private slots:
         QVERIFY2(log.last().prompt.startsWith(u"Потребителят „Мария“ не е създаден"_s), qPrintable(log.last().prompt));
         QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
         QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), users);
-        QCOMPARE(folder.readFile(folder.folder().userListFile()), list);
+        QCOMPARE(readFile(folder.folder().userListFile()), list);
         QVERIFY(!LoginWindow::instance().userNames().contains(u"Мария"_s));
     }
 
@@ -97,7 +95,7 @@ private slots:
     void fullDiskLosesNothing()
     {
         QFETCH(Vault, vault);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         SmallDisk disk(folder.path(), "2m");
         if (!disk.isMounted())
             QSKIP(qPrintable(u"cannot mount a small tmpfs here: "_s + disk.why()));
@@ -120,7 +118,7 @@ private slots:
         QVERIFY(log.isEmpty());
         Vault saved = vault;
         saved.slotList[0] = entry;
-        const QByteArray vaultBefore = folder.readFile(vaultPath);
+        const QByteArray vaultBefore = readFile(vaultPath);
         const QByteArray work = folder.workFileBytes();
         QCOMPARE(work, saved.serialize());
 
@@ -140,7 +138,7 @@ private slots:
         QVERIFY2(log.last().prompt.contains(u"място"_s), qPrintable(log.last().prompt));
         QVERIFY(VaultWindow::isLoaded());
         QVERIFY(VaultWindow::instance().isVisible());
-        QCOMPARE(folder.readFile(vaultPath), vaultBefore);
+        QCOMPARE(readFile(vaultPath), vaultBefore);
         QCOMPARE(folder.workFileBytes(), work);
 
         QVERIFY(QFile::remove(folder.path() + u"/ballast"_s));

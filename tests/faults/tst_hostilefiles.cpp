@@ -1,9 +1,10 @@
-#include "../access/LoginDriver.h"
+#include "FileKinds.h"
 #include "GuiTest.h"
+#include "LoginDriver.h"
 #include "TestFolder.h"
+#include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
-#include "app/Appearance.h"
 #include "editor/VaultWindow.h"
 #include "storage/SafeFile.h"
 #include "storage/VaultSession.h"
@@ -39,14 +40,14 @@ bool arrange(const QString& kind, const TestFolder& folder, const QString& outsi
     if (kind == u"work file links to a device"_s)
         return QFile::link(u"/dev/null"_s, app.workFile());
     if (kind == u"vault is a pipe"_s)
-        return QFile::remove(vault) && ::mkfifo(QFile::encodeName(vault).constData(), 0600) == 0;
+        return QFile::remove(vault) && FileKinds::makeEntry(FileKinds::Pipe, vault);
     if (kind == u"vault links to an endless device"_s)
-        return QFile::remove(vault) && QFile::link(u"/dev/zero"_s, vault);
+        return QFile::remove(vault) && FileKinds::makeEntry(FileKinds::LinkToZero, vault);
     if (kind == u"vault is a device node"_s)
         return QFile::remove(vault)
             && ::mknod(QFile::encodeName(vault).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
     if (kind == u"vault is a folder"_s)
-        return QFile::remove(vault) && QDir().mkdir(vault);
+        return QFile::remove(vault) && FileKinds::makeEntry(FileKinds::Folder, vault);
     if (kind == u"vault is oversized"_s) {
         QFile file(vault);
         return file.open(QIODevice::Append) && file.resize(17 * 1024 * 1024);
@@ -69,13 +70,11 @@ bool arrange(const QString& kind, const TestFolder& folder, const QString& outsi
 // Files that are not what they should be: links out of the application folder, pipes, devices, folders,
 // huge files and names that climb out of Users. Each is refused with a message at once, and nothing
 // outside the folder is read into a vault or written.
-class TestHostileFiles : public QObject
+class TestHostileFiles : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup() { discardWindows(); }
 
     void loginRefusesWhatIsNotAPlainFileOfTheFolder_data()
     {
@@ -98,7 +97,7 @@ private slots:
         QFETCH(QString, named);
         if (kind == u"vault is a device node"_s && ::geteuid() != 0)
             QSKIP("making a device node needs root");
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         folder.addUser(User, sampleVault(u"pw"_s));
         QTemporaryDir outside;
         QVERIFY(arrange(kind, folder, outside.path()));
@@ -111,7 +110,7 @@ private slots:
         QCOMPARE(log.shown().size(), 1);
         const QString said = log.last().prompt + u' ' + log.last().title;
         QVERIFY2(said.contains(named), qPrintable(said));
-        QCOMPARE(folder.readFile(QDir(outside.path()).filePath(u"target"_s)), Outside);
+        QCOMPARE(readFile(QDir(outside.path()).filePath(u"target"_s)), Outside);
         QVERIFY(!QFile::exists(folder.folder().workFileOwner()));
     }
 
@@ -127,7 +126,7 @@ private slots:
     void namesThatClimbOutOfUsersNeverBecomePaths()
     {
         QFETCH(QString, name);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         folder.writeUserList({QString(), name});
         const QByteArray work = folder.workFileBytes();
         MessageLog log;
@@ -153,10 +152,10 @@ private slots:
     {
         QFETCH(QByteArray, ini);
         QFETCH(QString, named);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         const QString settings = folder.folder().settingsFile();
         if (ini.isEmpty())
-            QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+            QVERIFY(FileKinds::makeEntry(FileKinds::Pipe, settings));
         else
             QVERIFY(SafeFile::write(settings, ini, nullptr));
         QProcess ravlen;

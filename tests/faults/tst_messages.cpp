@@ -1,16 +1,16 @@
 // The program's own messages, each provoked the way a user meets it and read as the user reads it: what
 // happened in the user's words, whether anything is lost and the next step; no English, no commands, no
 // words a home user cannot act on, and a short title bar that never holds a path.
-#include "../access/LoginDriver.h"
-#include "../access/NewUserDialogDriver.h"
-#include "../editor/EntryEditorDriver.h"
-#include "../editor/VaultWindowDriver.h"
+#include "EntryEditorDriver.h"
 #include "GuiTest.h"
+#include "LoginDriver.h"
+#include "NewUserDialogDriver.h"
 #include "SmallDisk.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "VaultWindowDriver.h"
+#include "WindowSuite.h"
 
-#include "app/Appearance.h"
 #include "app/Browser.h"
 #include "app/MessageBox.h"
 #include "editor/VaultWindow.h"
@@ -98,7 +98,8 @@ QList<MessageBox::Shown> damagedVault(TestFolder& folder)
 
 QList<MessageBox::Shown> unstorablePassword(TestFolder& folder)
 {
-    openVault(folder, sampleVault(u"pw"_s));
+    if (!openVault(folder, sampleVault(u"pw"_s)))
+        return {};
     MessageLog log;
     EntryEditorDriver::withEditor([](EntryEditor* editor) {
         VaultWindowDriver::retype(EntryEditorDriver::passwordEdit(editor), u"ключ\u0101"_s);
@@ -146,7 +147,8 @@ QList<MessageBox::Shown> goWithHelper(TestFolder& folder, const QByteArray& help
     Browser::setHelperProgram(program);
     Vault vault = sampleVault(u"pw"_s);
     vault.slotList[0].location = u"https://example.com"_s;
-    openVault(folder, vault);
+    if (!openVault(folder, vault))
+        return {};
     MessageLog log;
     VaultWindowDriver::press(VaultWindowDriver::openLocationButton());
     // The helper's answer comes through the event loop.
@@ -181,18 +183,11 @@ QList<MessageBox::Shown> settingsBehindALink(TestFolder& folder)
 
 Q_DECLARE_METATYPE(Provoke)
 
-class TestMessages : public QObject
+class TestMessages : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Appearance::apply(); }
-    void cleanup()
-    {
-        discardWindows();
-        Browser::setHelperProgram({});
-    }
-
     void messageReadsWell_data()
     {
         QTest::addColumn<Provoke>("provoke");
@@ -250,7 +245,7 @@ private slots:
         QFETCH(Provoke, provoke);
         QFETCH(QStringList, says);
         QFETCH(QStringList, neverSays);
-        TestFolder folder;
+        TestFolder& folder = *m_folder;
         const QList<MessageBox::Shown> shown = provoke(folder);
         if (!shown.isEmpty() && shown.first().prompt.startsWith(u"skip: "_s))
             QSKIP(qPrintable(shown.first().prompt));

@@ -1,11 +1,12 @@
 // The safe write and read on Windows, with what Windows puts where a data file belongs: a symbolic
 // link, a junction, a second hard link, a read-only file, a file another program holds open.
+#include "TestFolder.h"
+#include "WindowsLinks.h"
+
 #include "storage/FileMessages.h"
 #include "storage/SafeFile.h"
 #include "storage/WindowsFiles.h"
 #include "storage/WorkFile.h"
-
-#include "WindowsLinks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,13 +29,6 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The names the safe write may have left beside the target.
@@ -129,7 +123,7 @@ void TestSafeFileWindows::writeReplacesWhole()
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
-    put(path, before);
+    writeFile(path, before);
     QString error;
     QVERIFY2(SafeFile::write(path, after, &error), qPrintable(error));
     QCOMPARE(contentOf(path), after);
@@ -154,7 +148,7 @@ void TestSafeFileWindows::writeRefusesWhatIsNoDataFile()
     const QString elsewhere = dir.filePath(u"elsewhere"_s);
     QVERIFY(QDir().mkpath(elsewhere));
     const QString outside = elsewhere + u"/secret.txt"_s;
-    put(outside, "kept");
+    writeFile(outside, "kept");
     const QString path = dir.filePath(u"Data1.dat"_s);
     if (kind == u"symlink"_s) {
         if (!::CreateSymbolicLinkW(
@@ -191,7 +185,7 @@ void TestSafeFileWindows::writeFailureKeepsOldFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
     const QByteArray old("\"vault\"\r\n");
-    put(path, old);
+    writeFile(path, old);
     HANDLE held = INVALID_HANDLE_VALUE;
     if (obstacle == u"readonly"_s) {
         QVERIFY(::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -238,7 +232,7 @@ void TestSafeFileWindows::readRefuses()
     QTemporaryDir dir;
     QString path = dir.filePath(u"Ravlen.dat"_s);
     const QString outside = dir.filePath(u"outside.txt"_s);
-    put(outside, "\"1\"\r\n\"someone\"\r\n");
+    writeFile(outside, "\"1\"\r\n\"someone\"\r\n");
     if (kind == u"symlink"_s) {
         if (!::CreateSymbolicLinkW(
                 wide(path).c_str(), wide(outside).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))

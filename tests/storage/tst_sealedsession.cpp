@@ -111,43 +111,43 @@ void TestSealedSession::sealedVaultStaysSealed_data()
 void TestSealedSession::sealedVaultStaysSealed()
 {
     QFETCH(Vault, vault);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(User, Vault()); // listed; its vault file is replaced below
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), sealedFile(vault), nullptr));
 
     const int start = SealedVault::derivationCount();
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     Vault read;
     QString reason;
     QCOMPARE(session.open(User, vault.masterPassword, &read, &reason), VaultSession::Error::None);
     QCOMPARE(read, vault);
     QCOMPARE(SealedVault::derivationCount() - start, 1);
-    QVERIFY(SealedVault::isSealed(f.workBytes()));
-    QCOMPARE(opened(f.workBytes(), vault.masterPassword), vault);
-    QCOMPARE(fieldLeakedInto(f.dir.path(), vault, Offset), QString());
+    QVERIFY(SealedVault::isSealed(f.workFileBytes()));
+    QCOMPARE(opened(f.workFileBytes(), vault.masterPassword), vault);
+    QCOMPARE(fieldLeakedInto(f.path(), vault, Offset), QString());
 
     // "Запиши": resealed under the kept key with a fresh nonce.
     Vault edited = vault;
     edited.slotList[4] = {u"нов-адрес-я"_s, u"нов-потребител"_s, u"нова-парола-я"_s};
-    const QByteArray before = f.workBytes();
+    const QByteArray before = f.workFileBytes();
     int derivations = SealedVault::derivationCount();
     QCOMPARE(session.save(edited, &reason), VaultSession::Error::None);
     QCOMPARE(SealedVault::derivationCount(), derivations);
-    QVERIFY(SealedVault::isSealed(f.workBytes()));
-    QVERIFY(f.workBytes().mid(40, 24) != before.mid(40, 24));
-    QCOMPARE(opened(f.workBytes(), vault.masterPassword), edited);
-    QCOMPARE(fieldLeakedInto(f.dir.path(), edited, Offset), QString());
+    QVERIFY(SealedVault::isSealed(f.workFileBytes()));
+    QVERIFY(f.workFileBytes().mid(40, 24) != before.mid(40, 24));
+    QCOMPARE(opened(f.workFileBytes(), vault.masterPassword), edited);
+    QCOMPARE(fieldLeakedInto(f.path(), edited, Offset), QString());
 
     // The close writes the sealed bytes it checked, without deriving again.
-    const QByteArray work = f.workBytes();
+    const QByteArray work = f.workFileBytes();
     derivations = SealedVault::derivationCount();
     QCOMPARE(session.close(&reason), VaultSession::Error::None);
-    QCOMPARE(f.vaultBytes(User), work);
+    QCOMPARE(f.vaultFileBytes(User), work);
     QVERIFY(session.wipe(&reason));
     QCOMPARE(SealedVault::derivationCount(), derivations);
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
-    QCOMPARE(fieldLeakedInto(f.dir.path(), edited, Offset), QString());
+    QCOMPARE(fieldLeakedInto(f.path(), edited, Offset), QString());
 }
 
 void TestSealedSession::wrongPasswordWritesNothing_data()
@@ -161,14 +161,14 @@ void TestSealedSession::wrongPasswordWritesNothing_data()
 void TestSealedSession::wrongPasswordWritesNothing()
 {
     QFETCH(QString, typed);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(User, Vault()); // listed; its vault file is replaced below
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(filledVault(u"Главна-Парола"_s)), nullptr));
-    const QMap<QString, QByteArray> before = everyFile(f.dir.path());
-    VaultSession session(f.folder, Offset);
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), sealedFile(filledVault(u"Главна-Парола"_s)), nullptr));
+    const QMap<QString, QByteArray> before = everyFile(f.path());
+    VaultSession session(f.folder(), Offset);
     QCOMPARE(session.open(User, typed, nullptr, nullptr), VaultSession::Error::WrongPassword);
     QVERIFY(!session.isOpen());
-    QCOMPARE(everyFile(f.dir.path()), before);
+    QCOMPARE(everyFile(f.path()), before);
 }
 
 void TestSealedSession::damagedVaultWritesNothing_data()
@@ -186,81 +186,81 @@ void TestSealedSession::damagedVaultWritesNothing()
 {
     QFETCH(qsizetype, flipAt);
     QFETCH(int, derivations);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(User, Vault()); // listed; its vault file is replaced below
     QByteArray damaged = sealedFile(filledVault(u"Главна-Парола"_s));
     const qsizetype at = flipAt < 0 ? damaged.size() - 1 : flipAt;
     damaged[at] = char(damaged.at(at) ^ 0x04);
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), damaged, nullptr));
-    const QMap<QString, QByteArray> before = everyFile(f.dir.path());
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), damaged, nullptr));
+    const QMap<QString, QByteArray> before = everyFile(f.path());
     const int start = SealedVault::derivationCount();
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     const VaultSession::Error error = session.open(User, u"Главна-Парола"_s, nullptr, nullptr);
     // A damaged signature makes the file no sealed vault at all: it then reads as a scrambled one that is not whole.
     QVERIFY(error == VaultSession::Error::SealedVaultDamaged
             || (flipAt == 1 && error == VaultSession::Error::VaultDamaged));
     QCOMPARE(SealedVault::derivationCount() - start, derivations);
-    QCOMPARE(everyFile(f.dir.path()), before);
+    QCOMPARE(everyFile(f.path()), before);
 }
 
 void TestSealedSession::sealedFormatSealsAScrambledVault()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     const Vault vault = filledVault(u"Главна-Парола"_s);
     f.addUser(User, vault);
-    VaultSession session(f.folder, Offset, Settings::VaultFormat::Sealed);
+    VaultSession session(f.folder(), Offset, Settings::VaultFormat::Sealed);
     QString reason;
     QCOMPARE(session.open(User, vault.masterPassword, nullptr, &reason), VaultSession::Error::None);
-    QVERIFY(SealedVault::isSealed(f.workBytes()));
+    QVERIFY(SealedVault::isSealed(f.workFileBytes()));
     const int afterLogin = SealedVault::derivationCount();
     QCOMPARE(session.close(&reason), VaultSession::Error::None);
     QVERIFY(session.wipe(&reason));
     QCOMPARE(SealedVault::derivationCount(), afterLogin);
     SealedVault::Parameters cost;
-    QVERIFY(SealedVault::checkHeader(f.vaultBytes(User), &cost));
+    QVERIFY(SealedVault::checkHeader(f.vaultFileBytes(User), &cost));
     QCOMPARE(cost.memoryKiB, SealedVault::Parameters {}.memoryKiB);
     QCOMPARE(cost.passes, SealedVault::Parameters {}.passes);
-    QCOMPARE(opened(f.vaultBytes(User), vault.masterPassword), vault);
-    QCOMPARE(fieldLeakedInto(f.dir.path(), vault, Offset), QString());
+    QCOMPARE(opened(f.vaultFileBytes(User), vault.masterPassword), vault);
+    QCOMPARE(fieldLeakedInto(f.path(), vault, Offset), QString());
 }
 
 void TestSealedSession::scrambledFormatNeverUnseals()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     const Vault vault = yaVault();
     f.addUser(User, Vault()); // listed; its vault file is replaced below
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
-    VaultSession session(f.folder, Offset, Settings::VaultFormat::Scrambled);
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), sealedFile(vault), nullptr));
+    VaultSession session(f.folder(), Offset, Settings::VaultFormat::Scrambled);
     QString reason;
     QCOMPARE(session.open(User, vault.masterPassword, nullptr, &reason), VaultSession::Error::None);
     // The work file can no longer be trusted: the close writes what the window last saved, sealed too.
     QCOMPARE(session.closeFrom(vault, &reason), VaultSession::Error::None);
-    QVERIFY(SealedVault::isSealed(f.vaultBytes(User)));
-    QCOMPARE(opened(f.vaultBytes(User), vault.masterPassword), vault);
+    QVERIFY(SealedVault::isSealed(f.vaultFileBytes(User)));
+    QCOMPARE(opened(f.vaultFileBytes(User), vault.masterPassword), vault);
 }
 
 void TestSealedSession::newMasterPasswordGetsNewKey()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     const Vault vault = filledVault(u"стара-парола"_s);
     f.addUser(User, Vault()); // listed; its vault file is replaced below
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
-    VaultSession session(f.folder, Offset);
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), sealedFile(vault), nullptr));
+    VaultSession session(f.folder(), Offset);
     QString reason;
     QCOMPARE(session.open(User, vault.masterPassword, nullptr, &reason), VaultSession::Error::None);
-    const QByteArray oldSalt = f.workBytes().mid(24, 16);
+    const QByteArray oldSalt = f.workFileBytes().mid(24, 16);
     Vault changed = vault;
     changed.masterPassword = u"нова-парола"_s;
     const int before = SealedVault::derivationCount();
     QCOMPARE(session.save(changed, &reason), VaultSession::Error::None);
     QCOMPARE(SealedVault::derivationCount() - before, 1);
-    QVERIFY(f.workBytes().mid(24, 16) != oldSalt);
+    QVERIFY(f.workFileBytes().mid(24, 16) != oldSalt);
     // Saves after the change keep the new key.
     QCOMPARE(session.save(changed, &reason), VaultSession::Error::None);
     QCOMPARE(session.close(&reason), VaultSession::Error::None);
     QCOMPARE(SealedVault::derivationCount() - before, 1);
-    QCOMPARE(opened(f.vaultBytes(User), u"нова-парола"_s), changed);
-    VaultSession again(f.folder, Offset);
+    QCOMPARE(opened(f.vaultFileBytes(User), u"нова-парола"_s), changed);
+    VaultSession again(f.folder(), Offset);
     QVERIFY(session.wipe(&reason));
     QCOMPARE(again.open(User, u"стара-парола"_s, nullptr, nullptr), VaultSession::Error::WrongPassword);
     QCOMPARE(again.open(User, u"нова-парола"_s, nullptr, nullptr), VaultSession::Error::None);
@@ -268,29 +268,29 @@ void TestSealedSession::newMasterPasswordGetsNewKey()
 
 void TestSealedSession::killLeavesNoFieldOnDisk()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     const Vault vault = filledVault(u"Главна-Парола"_s);
     f.addUser(User, Vault()); // listed; its vault file is replaced below
-    QVERIFY(SafeFile::write(f.folder.vaultFile(User), sealedFile(vault), nullptr));
+    QVERIFY(SafeFile::write(f.folder().vaultFile(User), sealedFile(vault), nullptr));
     Vault edited = vault;
     edited.slotList[7] = {u"запазено-място"_s, u"запазен-потребител"_s, u"запазена-парола"_s};
     {
-        VaultSession session(f.folder, Offset);
+        VaultSession session(f.folder(), Offset);
         QCOMPARE(session.open(User, vault.masterPassword, nullptr, nullptr), VaultSession::Error::None);
         QCOMPARE(session.save(edited, nullptr), VaultSession::Error::None);
         // Killed here: nothing is closed, nothing wiped.
     }
-    QCOMPARE(fieldLeakedInto(f.dir.path(), edited, Offset), QString());
-    QCOMPARE(fieldLeakedInto(f.dir.path(), vault, Offset), QString());
+    QCOMPARE(fieldLeakedInto(f.path(), edited, Offset), QString());
+    QCOMPARE(fieldLeakedInto(f.path(), vault, Offset), QString());
 
     // The next start: another login is refused, the idle marker keeps the sealed work file.
-    const QByteArray work = f.workBytes();
-    VaultSession other(f.folder, Offset);
+    const QByteArray work = f.workFileBytes();
+    VaultSession other(f.folder(), Offset);
     QCOMPARE(other.open(User, vault.masterPassword, nullptr, nullptr), VaultSession::Error::UnclosedVault);
-    QVERIFY(VaultSession::writeIdleMarker(f.folder, Offset, u"0"_s, nullptr));
-    QCOMPARE(f.workBytes(), work);
+    QVERIFY(VaultSession::writeIdleMarker(f.folder(), Offset, u"0"_s, nullptr));
+    QCOMPARE(f.workFileBytes(), work);
 
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::None);
@@ -302,7 +302,7 @@ void TestSealedSession::killLeavesNoFieldOnDisk()
     QCOMPARE(next.unlock(vault.masterPassword, &reason), VaultSession::Error::None);
     QCOMPARE(next.close(&reason), VaultSession::Error::None);
     QVERIFY(next.wipe(&reason));
-    QCOMPARE(opened(f.vaultBytes(User), vault.masterPassword), edited);
+    QCOMPARE(opened(f.vaultFileBytes(User), vault.masterPassword), edited);
 }
 
 QTEST_GUILESS_MAIN(TestSealedSession)

@@ -217,13 +217,8 @@ void TestSettings::loadGoodAndBad()
 
 void TestSettings::loadRefusals_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
-    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
-    QTest::newRow("link to settings") << u"link"_s << u"препратка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"препратка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"препратка"_s;
+    FileKinds::addRows(
+        {FileKinds::Folder, FileKinds::Pipe, FileKinds::Link, FileKinds::Dangling, FileKinds::LinkToZero});
     QTest::newRow("over 64 KiB") << u"large"_s << u"твърде голям"_s;
 }
 

@@ -40,44 +40,44 @@ private slots:
 
 void TestUnclosedVault::unclosedVaultIsPutBackLater()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     Vault saved;
     {
         // A run that saved and was then killed: nothing closes the session.
-        VaultSession session(f.folder, Offset);
+        VaultSession session(f.folder(), Offset);
         QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &saved, nullptr), VaultSession::Error::None);
         saved.slotList[0].password = u"changed"_s;
         QCOMPARE(session.save(saved, nullptr), VaultSession::Error::None);
     }
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::None);
     QCOMPARE(user, u"Ana"_s);
     QCOMPARE(next.close(&reason), VaultSession::Error::None);
     QVERIFY(next.wipe(&reason));
-    QCOMPARE(f.vaultBytes(u"Ana"_s), VaultCodec::encodeFileContent(saved.serialize(), Offset));
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), VaultCodec::encodeFileContent(saved.serialize(), Offset));
+    QCOMPARE(f.workFileBytes(), IdleMarker);
 
-    VaultSession idle(f.folder, Offset);
+    VaultSession idle(f.folder(), Offset);
     QCOMPARE(idle.adoptUnclosed(&user, &reason), VaultSession::Error::None);
     QVERIFY(user.isEmpty());
 }
 
 void TestUnclosedVault::unclosedVaultBlocksOtherLogins()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     f.addUser(u"Boris"_s, Vault());
-    VaultSession killed(f.folder, Offset);
+    VaultSession killed(f.folder(), Offset);
     QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
-    const QByteArray left = f.workBytes();
+    const QByteArray left = f.workFileBytes();
 
-    VaultSession other(f.folder, Offset);
+    VaultSession other(f.folder(), Offset);
     QCOMPARE(other.open(u"Boris"_s, QString(), nullptr, nullptr), VaultSession::Error::UnclosedVault);
     QCOMPARE(other.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::UnclosedVault);
-    QCOMPARE(f.workBytes(), left);
+    QCOMPARE(f.workFileBytes(), left);
 }
 
 void TestUnclosedVault::unclosedVaultIsNotTakenOver_data()
@@ -107,33 +107,33 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
         QSKIP("Windows has no mode bits and QFile::link makes shortcuts there; its access lists and links are "
               "tested in tst_safefile_windows");
 #endif
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    const QByteArray vaultBefore = f.vaultBytes(u"Ana"_s);
+    const QByteArray vaultBefore = f.vaultFileBytes(u"Ana"_s);
     {
-        VaultSession killed(f.folder, Offset);
+        VaultSession killed(f.folder(), Offset);
         QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     }
-    const QString record = f.folder.workFileOwner();
+    const QString record = f.folder().workFileOwner();
     if (damage == u"no record")
         QFile::remove(record);
     if (damage == u"work file 0666")
-        QFile::setPermissions(f.folder.workFile(), QFile::Permissions(0x6666));
+        QFile::setPermissions(f.folder().workFile(), QFile::Permissions(0x6666));
     if (damage == u"record 0622")
         QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
     const auto othersOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther;
     if (damage == u"work file 0602")
-        QVERIFY(QFile::setPermissions(f.folder.workFile(), othersOnly));
+        QVERIFY(QFile::setPermissions(f.folder().workFile(), othersOnly));
     if (damage == u"record 0602")
         QVERIFY(QFile::setPermissions(record, othersOnly));
     if (damage.endsWith(u"of uid 65534"_s)) {
         if (::geteuid() != 0)
             QSKIP("only root can give a file to another account");
-        const QString file = damage.startsWith(u"work file"_s) ? f.folder.workFile() : record;
+        const QString file = damage.startsWith(u"work file"_s) ? f.folder().workFile() : record;
         QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
     }
     if (damage == u"record link") {
-        const QString elsewhere = f.dir.filePath(u"elsewhere"_s);
+        const QString elsewhere = f.filePath(u"elsewhere"_s);
         QVERIFY(QFile::rename(record, elsewhere));
         QVERIFY(QFile::link(elsewhere, record));
     }
@@ -155,10 +155,10 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
         QVERIFY(SafeFile::write(record, writer.data(), nullptr));
     }
     if (damage == u"stranger's vault")
-        QVERIFY(SafeFile::write(f.folder.workFile(), filledVault(u"evil"_s).serialize(), nullptr));
-    const QByteArray workBefore = f.workBytes();
+        QVERIFY(SafeFile::write(f.folder().workFile(), filledVault(u"evil"_s).serialize(), nullptr));
+    const QByteArray workBefore = f.workFileBytes();
 
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     // Another account's work file is left to it; a vault of this account's that no record of its own
@@ -169,8 +169,8 @@ void TestUnclosedVault::unclosedVaultIsNotTakenOver()
     QVERIFY(!reason.isEmpty());
     QVERIFY(user.isEmpty());
     QVERIFY(!next.isOpen());
-    QCOMPARE(f.workBytes(), workBefore);
-    QCOMPARE(f.vaultBytes(u"Ana"_s), vaultBefore);
+    QCOMPARE(f.workFileBytes(), workBefore);
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), vaultBefore);
 }
 
 void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder_data()
@@ -188,15 +188,15 @@ void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder()
 {
     QFETCH(QString, damage);
     QFETCH(Vault, vault);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, vault);
     f.addUser(u"Boris"_s, Vault());
-    const QByteArray anaBefore = f.vaultBytes(u"Ana"_s);
+    const QByteArray anaBefore = f.vaultFileBytes(u"Ana"_s);
     {
-        VaultSession killed(f.folder, Offset);
+        VaultSession killed(f.folder(), Offset);
         QCOMPARE(killed.open(u"Ana"_s, vault.masterPassword, nullptr, nullptr), VaultSession::Error::None);
     }
-    const QString record = f.folder.workFileOwner();
+    const QString record = f.folder().workFileOwner();
     if (damage == u"no record")
         QVERIFY(QFile::remove(record));
     if (damage == u"unlisted") {
@@ -205,16 +205,16 @@ void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder()
         QVERIFY(SafeFile::write(record, text.replace("\"Ana\"", "\"Cveta\""), nullptr));
     }
     if (damage == u"no folder") {
-        QVERIFY(QFile::remove(f.folder.vaultFile(u"Ana"_s)));
-        QVERIFY(QDir().rmdir(f.folder.userFolder(u"Ana"_s)));
+        QVERIFY(QFile::remove(f.folder().vaultFile(u"Ana"_s)));
+        QVERIFY(QDir().rmdir(f.folder().userFolder(u"Ana"_s)));
     }
     if (damage == u"changed")
-        QVERIFY(SafeFile::write(f.folder.workFile(), filledVault(u"evil"_s).serialize(), nullptr));
-    const QByteArray work = f.workBytes();
+        QVERIFY(SafeFile::write(f.folder().workFile(), filledVault(u"evil"_s).serialize(), nullptr));
+    const QByteArray work = f.workFileBytes();
     if (vault == Vault())
         QCOMPARE(anaBefore.size(), 246);
 
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::WorkFileUnclaimed);
@@ -224,18 +224,18 @@ void TestUnclosedVault::unclaimedVaultIsSetAsideInTheApplicationFolder()
     QCOMPARE(next.setAside(&path, &reason), VaultSession::Error::None);
 
     // Moved, never lost: a vault file of its own, owner-only, dated, in the application folder.
-    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder.root()).absoluteFilePath());
-    QCOMPARE(f.setAside(f.folder.root()), QStringList {QFileInfo(path).fileName()});
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder().root()).absoluteFilePath());
+    QCOMPARE(setAsideIn(f.folder().root()), QStringList {QFileInfo(path).fileName()});
     QVERIFY2(path.contains(QDate::currentDate().toString(u"yyyy-MM-dd"_s)), qPrintable(path));
-    QCOMPARE(f.bytes(path), VaultCodec::encodeFileContent(work, Offset));
+    QCOMPARE(readFile(path), VaultCodec::encodeFileContent(work, Offset));
     QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFile::Permissions());
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
     if (damage != u"no folder")
-        QCOMPARE(f.vaultBytes(u"Ana"_s), anaBefore);
+        QCOMPARE(f.vaultFileBytes(u"Ana"_s), anaBefore);
 
     // Everyone can log in again.
-    VaultSession boris(f.folder, Offset);
+    VaultSession boris(f.folder(), Offset);
     QCOMPARE(boris.open(u"Boris"_s, QString(), nullptr, &reason), VaultSession::Error::None);
 }
 
@@ -249,16 +249,16 @@ void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner_data()
 void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner()
 {
     QFETCH(Vault, vault);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"old"_s));
     Vault saved = vault;
     {
-        VaultSession killed(f.folder, Offset);
+        VaultSession killed(f.folder(), Offset);
         QCOMPARE(killed.open(u"Ana"_s, u"old"_s, nullptr, nullptr), VaultSession::Error::None);
         QCOMPARE(killed.save(saved, nullptr), VaultSession::Error::None);
     }
-    const QByteArray oldVault = f.vaultBytes(u"Ana"_s);
-    VaultSession next(f.folder, Offset);
+    const QByteArray oldVault = f.vaultFileBytes(u"Ana"_s);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     QCOMPARE(next.adoptUnclosed(&user, &reason), VaultSession::Error::None);
@@ -266,21 +266,21 @@ void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner()
     QString path;
     QCOMPARE(next.setAside(&path, &reason), VaultSession::Error::None);
     QVERIFY(!next.isOpen());
-    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder.userFolder(u"Ana"_s)).absoluteFilePath());
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(f.folder().userFolder(u"Ana"_s)).absoluteFilePath());
+    QCOMPARE(f.workFileBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
-    QCOMPARE(f.vaultBytes(u"Ana"_s), oldVault);
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), oldVault);
 
     // Offered back to its owner; putting it back writes what the close would have written.
-    const QList<SetAsideVault> found = SetAsideVault::of(f.folder, u"Ana"_s, Offset);
+    const QList<SetAsideVault> found = SetAsideVault::of(f.folder(), u"Ana"_s, Offset);
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().path, path);
     QCOMPARE(found.first().when.date(), QDate::currentDate());
-    QVERIFY(SetAsideVault::of(f.folder, u"Boris"_s, Offset).isEmpty());
-    QVERIFY2(found.first().putBack(f.folder, &reason), qPrintable(reason));
-    QCOMPARE(f.vaultBytes(u"Ana"_s), VaultCodec::encodeFileContent(saved.serialize(), Offset));
+    QVERIFY(SetAsideVault::of(f.folder(), u"Boris"_s, Offset).isEmpty());
+    QVERIFY2(found.first().putBack(f.folder(), &reason), qPrintable(reason));
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), VaultCodec::encodeFileContent(saved.serialize(), Offset));
     QVERIFY(!QFileInfo::exists(path));
-    VaultSession again(f.folder, Offset);
+    VaultSession again(f.folder(), Offset);
     Vault opened;
     QCOMPARE(again.open(u"Ana"_s, saved.masterPassword, &opened, &reason), VaultSession::Error::None);
     QCOMPARE(opened, saved);
@@ -289,17 +289,17 @@ void TestUnclosedVault::vaultThatCannotGoBackIsSetAsideForItsOwner()
 void TestUnclosedVault::anInterruptedSaveIsStillVouchedFor()
 {
     // A kill after the record vouches for the new text but before the work file holds it.
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultSession killed(f.folder, Offset);
+    VaultSession killed(f.folder(), Offset);
     Vault vault;
     QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
-    const QByteArray before = f.workBytes();
+    const QByteArray before = f.workFileBytes();
     vault.slotList[0].password = u"new"_s;
     QCOMPARE(killed.save(vault, nullptr), VaultSession::Error::None);
-    QVERIFY(SafeFile::write(f.folder.workFile(), before, nullptr));
+    QVERIFY(SafeFile::write(f.folder().workFile(), before, nullptr));
 
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QCOMPARE(next.adoptUnclosed(&user, nullptr), VaultSession::Error::None);
     QCOMPARE(user, u"Ana"_s);
@@ -318,23 +318,23 @@ void TestUnclosedVault::anotherAccountsFilesAreNeverTouched()
     if (::getuid() != 0)
         QSKIP("Handing a file to another account needs root.");
     QFETCH(QString, whose);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
     f.addUser(u"Boris"_s, Vault());
     if (whose != u"work marker") {
-        VaultSession other(f.folder, Offset);
+        VaultSession other(f.folder(), Offset);
         QCOMPARE(other.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
     }
     if (whose == u"record")
-        QVERIFY(SafeFile::write(f.folder.workFile(), IdleMarker, nullptr));
-    const QString file = whose == u"record" ? f.folder.workFileOwner() : f.folder.workFile();
+        QVERIFY(SafeFile::write(f.folder().workFile(), IdleMarker, nullptr));
+    const QString file = whose == u"record" ? f.folder().workFileOwner() : f.folder().workFile();
     constexpr uid_t Another = 65534;
     QCOMPARE(::chown(QFile::encodeName(file).constData(), Another, Another), 0);
-    const QByteArray work = f.workBytes();
+    const QByteArray work = f.workFileBytes();
     const bool hadRecord = f.hasOwnerRecord();
-    const QByteArray recordBytes = f.bytes(f.folder.workFileOwner());
+    const QByteArray recordBytes = readFile(f.folder().workFileOwner());
 
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QString reason;
     const VaultSession::Error adopted = next.adoptUnclosed(&user, &reason);
@@ -349,42 +349,42 @@ void TestUnclosedVault::anotherAccountsFilesAreNeverTouched()
     QCOMPARE(next.open(u"Boris"_s, QString(), nullptr, &reason), VaultSession::Error::WorkFileForeign);
     QVERIFY2(reason.contains(WorkFile::ownerAccount(file)) && reason.contains(u"стартира Ravlen"_s),
              qPrintable(reason));
-    QVERIFY(VaultSession::writeIdleMarker(f.folder, Offset, u"0"_s, nullptr));
+    QVERIFY(VaultSession::writeIdleMarker(f.folder(), Offset, u"0"_s, nullptr));
 
     // The running user's own work file beside another account's record holds nothing of that account.
     if (whose != u"record")
-        QCOMPARE(f.workBytes(), work);
+        QCOMPARE(f.workFileBytes(), work);
     QCOMPARE(f.hasOwnerRecord(), hadRecord);
-    QCOMPARE(f.bytes(f.folder.workFileOwner()), recordBytes);
+    QCOMPARE(readFile(f.folder().workFileOwner()), recordBytes);
     QCOMPARE(QFileInfo(file).ownerId(), Another);
 }
 
 void TestUnclosedVault::idleMarkerKeepsAnUnclosedVault()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultSession killed(f.folder, Offset);
+    VaultSession killed(f.folder(), Offset);
     QCOMPARE(killed.open(u"Ana"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
-    const QByteArray left = f.workBytes();
-    QVERIFY(VaultSession::writeIdleMarker(f.folder, Offset, u"0"_s, nullptr));
-    QCOMPARE(f.workBytes(), left);
+    const QByteArray left = f.workFileBytes();
+    QVERIFY(VaultSession::writeIdleMarker(f.folder(), Offset, u"0"_s, nullptr));
+    QCOMPARE(f.workFileBytes(), left);
 
     QVERIFY(killed.close(nullptr) == VaultSession::Error::None && killed.wipe(nullptr));
-    QVERIFY(VaultSession::writeIdleMarker(f.folder, Offset, u"0"_s, nullptr));
-    QCOMPARE(f.workBytes(), "\"0\"\r\n"_ba);
+    QVERIFY(VaultSession::writeIdleMarker(f.folder(), Offset, u"0"_s, nullptr));
+    QCOMPARE(f.workFileBytes(), "\"0\"\r\n"_ba);
 }
 
 void TestUnclosedVault::leftoverTemporariesAreRemoved()
 {
-    Folder f;
-    const QString leftover = f.folder.root() + u"/Data1.dat.part-0a3xyz9"_s;
-    const QString unrelated = f.folder.root() + u"/Data1.dat.bak"_s;
+    TestFolder f(Offset, IdleMarker);
+    const QString leftover = f.folder().root() + u"/Data1.dat.part-0a3xyz9"_s;
+    const QString unrelated = f.folder().root() + u"/Data1.dat.bak"_s;
     QVERIFY(SafeFile::write(leftover, filledVault(u"pw"_s).serialize(), nullptr));
     QVERIFY(SafeFile::write(unrelated, "mine"_ba, nullptr));
-    VaultSession::removeLeftovers(f.folder);
+    VaultSession::removeLeftovers(f.folder());
     QVERIFY(!QFileInfo::exists(leftover));
-    QCOMPARE(f.bytes(unrelated), "mine"_ba);
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(readFile(unrelated), "mine"_ba);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
 }
 
 QTEST_GUILESS_MAIN(TestUnclosedVault)

@@ -1,4 +1,4 @@
-#include "UserAccountFixture.h"
+#include "TestFolder.h"
 
 #include "storage/Settings.h"
 #include "storage/UserAccount.h"
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -18,8 +20,6 @@
 
 using namespace Qt::StringLiterals;
 using UserAccount::NameProblem;
-
-using namespace UserAccountFixture;
 
 namespace {
 
@@ -35,14 +35,49 @@ NameProblem onWindowsOnly(NameProblem problem)
 #endif
 }
 
+constexpr int Offset = Settings::DefaultOffset;
+
+// A template as the installation has it, with text that shows any copy that is not byte for byte:
+// "я" (which wraps past 255 when scrambled), a comma and quotes inside values.
+QByteArray templateFor(int offset)
+{
+    Vault vault;
+    vault.masterPassword = u"начало, \"я\""_s;
+    vault.slotList[0] = {u"https://пример.bg"_s, u"аз"_s, u"ЯЯЯ"_s};
+    return VaultCodec::encodeFileContent(vault.serialize(), offset);
+}
+
+// The fields of a vault text, cut or padded, scrambled as a vault file.
+QByteArray templateWithFields(int count)
+{
+    QByteArray plain;
+    for (int i = 0; i < count; ++i)
+        plain += "\"\"\r\n";
+    return VaultCodec::encodeFileContent(plain, Offset);
+}
+
 } // namespace
 
-class TestUserAccount : public QObject, private Fixture
+// A user's account: the name's checks, the new user's folder copied from the template, the template's
+// own checks, and where each user's vault file lies.
+class TestUserAccount : public QObject
 {
     Q_OBJECT
 
+    // An application folder with an empty Users folder and the installation's template, made afresh for
+    // each test.
+    std::unique_ptr<TestFolder> m_testFolder;
+    AppFolder m_folder;
+    QByteArray m_template;
+
 private slots:
-    void init() { makeFolder(); }
+    void init()
+    {
+        m_testFolder = std::make_unique<TestFolder>(Offset);
+        m_folder = m_testFolder->folder();
+        m_template = templateFor(Offset);
+        m_testFolder->writeTemplate(m_template);
+    }
 
     void checkName_data()
     {
@@ -94,11 +129,11 @@ private slots:
         QCOMPARE(UserAccount::checkNewName(m_folder, u"\u0438\u0306"_s, {u"\u0439"_s}), NameProblem::ExistingUser);
 
         QVERIFY(QDir().mkdir(m_folder.userFolder(u"lost"_s)));
-        writeAll(m_folder.userFolder(u"lost"_s) + u"/notes.txt"_s, "x");
+        writeFile(m_folder.userFolder(u"lost"_s) + u"/notes.txt"_s, "x");
         QCOMPARE(UserAccount::checkNewName(m_folder, u"lost"_s, {}), NameProblem::ExistingFolder);
-        writeAll(m_folder.userFolder(u"file"_s), "x");
+        writeFile(m_folder.userFolder(u"file"_s), "x");
         QCOMPARE(UserAccount::checkNewName(m_folder, u"file"_s, {}), NameProblem::ExistingFolder);
-        QVERIFY(QFile::link(m_dir->filePath(u"nowhere"_s), m_folder.userFolder(u"dangling"_s)));
+        QVERIFY(QFile::link(m_testFolder->filePath(u"nowhere"_s), m_folder.userFolder(u"dangling"_s)));
         QCOMPARE(UserAccount::checkNewName(m_folder, u"dangling"_s, {}), NameProblem::ExistingFolder);
         // The form is checked first: a bad name is never looked up on disk.
         QCOMPARE(UserAccount::checkNewName(m_folder, u".."_s, {}), NameProblem::DotName);
@@ -171,7 +206,7 @@ private slots:
         const QString name = u"Мария"_s;
         const QString user = m_folder.userFolder(name);
         const QString vault = m_folder.vaultFile(name);
-        const QString elsewhere = m_dir->filePath(u"elsewhere"_s);
+        const QString elsewhere = m_testFolder->filePath(u"elsewhere"_s);
         QVERIFY(QDir().mkdir(elsewhere));
 #ifdef Q_OS_WIN
         if (left == u"linked folder"_s || left == u"symlinked copy"_s)
@@ -184,9 +219,9 @@ private slots:
         else
             QVERIFY(QDir().mkdir(user));
         if (left.contains(u"copy"_s) && !left.startsWith(u"symlinked"_s))
-            writeAll(vault, left == u"changed copy"_s ? templateFor(Offset + 1) : m_template);
+            writeFile(vault, left == u"changed copy"_s ? templateFor(Offset + 1) : m_template);
         if (left == u"copy and notes"_s)
-            writeAll(user + u"/notes.txt"_s, "keep");
+            writeFile(user + u"/notes.txt"_s, "keep");
         if (left == u"linked copy"_s) {
 #ifdef Q_OS_WIN
             QVERIFY(::CreateHardLinkW(
@@ -209,7 +244,7 @@ private slots:
         }
 #endif
         const QStringList before = QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const QByteArray vaultBefore = readAll(vault);
+        const QByteArray vaultBefore = readFile(vault);
 
         QCOMPARE(UserAccount::isUnfinished(m_folder, name), takenOver);
         QCOMPARE(UserAccount::checkNewName(m_folder, name, {QString(), u"Иван"_s}),
@@ -219,11 +254,11 @@ private slots:
         if (takenOver) {
             QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList {name + u".Dat"_s});
-            QCOMPARE(readAll(vault), m_template);
+            QCOMPARE(readFile(vault), m_template);
         } else {
             QVERIFY(!error.isEmpty());
             QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-            QCOMPARE(readAll(vault), vaultBefore);
+            QCOMPARE(readFile(vault), vaultBefore);
         }
     }
 
@@ -243,8 +278,8 @@ private slots:
 #endif
         QString error;
         QVERIFY2(UserAccount::create(m_folder, name, Offset, &error), qPrintable(error));
-        QVERIFY(QFileInfo(m_dir->filePath(u"Users/"_s + name)).isDir());
-        QCOMPARE(readAll(m_dir->filePath(u"Users/%1/%1.Dat"_s.arg(name))), m_template);
+        QVERIFY(QFileInfo(m_testFolder->filePath(u"Users/"_s + name)).isDir());
+        QCOMPARE(readFile(m_testFolder->filePath(u"Users/%1/%1.Dat"_s.arg(name))), m_template);
 #ifndef Q_OS_WIN // there the file's access list says it (tst_safefile_windows)
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(!(QFile::permissions(m_folder.vaultFile(name)) & others));
@@ -256,11 +291,11 @@ private slots:
     void createNeverOverwrites()
     {
         QVERIFY(QDir().mkdir(m_folder.userFolder(u"ivan"_s)));
-        writeAll(m_folder.vaultFile(u"ivan"_s), "old vault");
+        writeFile(m_folder.vaultFile(u"ivan"_s), "old vault");
         QString error;
         QVERIFY(!UserAccount::create(m_folder, u"ivan"_s, Offset, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(readAll(m_folder.vaultFile(u"ivan"_s)), "old vault"_ba);
+        QCOMPARE(readFile(m_folder.vaultFile(u"ivan"_s)), "old vault"_ba);
     }
 
     void missingTemplateLeavesNothing()
@@ -280,9 +315,9 @@ private slots:
         QVERIFY(QDir(m_folder.usersFolder()).isEmpty());
 
         QVERIFY(UserAccount::create(m_folder, u"petar"_s, Offset, &error));
-        writeAll(m_folder.userFolder(u"petar"_s) + u"/notes.txt"_s, "keep");
+        writeFile(m_folder.userFolder(u"petar"_s) + u"/notes.txt"_s, "keep");
         UserAccount::discard(m_folder, u"petar"_s);
-        QCOMPARE(readAll(m_folder.userFolder(u"petar"_s) + u"/notes.txt"_s), "keep"_ba);
+        QCOMPARE(readFile(m_folder.userFolder(u"petar"_s) + u"/notes.txt"_s), "keep"_ba);
     }
 
     void badNameIsRefusedByCreate()
@@ -291,7 +326,145 @@ private slots:
         QVERIFY(!UserAccount::create(m_folder, u"../x"_s, Offset, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(QDir(m_folder.usersFolder()).isEmpty());
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"x"_s)));
+        QVERIFY(!QFileInfo::exists(m_testFolder->filePath(u"x"_s)));
+    }
+
+    void templateIsCheckedFirst_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("empty file") << QByteArray() << u"празен"_s;
+        QTest::newRow("one empty line") << "\r\n"_ba << u"празен"_s;
+        QTest::newRow("60 fields") << templateWithFields(60) << u"повреден"_s;
+        QTest::newRow("62 fields") << templateWithFields(62) << u"повреден"_s;
+        QTest::newRow("plain, not scrambled") << Vault {}.serialize() << u"повреден"_s;
+        QTest::newRow("not a vault") << "\x89PNG\r\n\x1a\n\0\0"_ba << u"повреден"_s;
+        QTest::newRow("offset 9") << templateFor(9) << u"offset=9"_s;
+        QTest::newRow("offset 5") << templateFor(5) << u"offset=5"_s;
+        QTest::newRow("offset 254") << templateFor(254) << u"offset=254"_s;
+    }
+
+    void templateIsCheckedFirst()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        writeFile(m_folder.templateVault(), content);
+        QString error;
+        QVERIFY(!UserAccount::create(m_folder, u"ivan"_s, Offset, &error));
+        QVERIFY2(error.contains(says) && error.contains(u"MatricaZaFiles.dat"_s), qPrintable(error));
+        QVERIFY(QDir(m_folder.usersFolder()).isEmpty());
+        QCOMPARE(readFile(m_folder.templateVault()), content);
+    }
+
+    void templateForTheConfiguredOffset()
+    {
+        // The same file is right for one offset and refused under another.
+        writeFile(m_folder.templateVault(), templateFor(9));
+        QString error;
+        QVERIFY2(UserAccount::create(m_folder, u"ivan"_s, 9, &error), qPrintable(error));
+        QVERIFY(!UserAccount::create(m_folder, u"petar"_s, Offset, &error));
+        QVERIFY2(error.contains(u"offset=9"_s), qPrintable(error));
+    }
+
+    void checkTemplateTakesLineEndsLeftByClosing()
+    {
+        // A vault file written from a work file that still ended in the decoded line ends.
+        const QByteArray plain = Vault {}.serialize() + VaultCodec::unscramble("\r\n"_ba, Offset);
+        QString error;
+        QVERIFY2(UserAccount::checkTemplate(VaultCodec::encodeFileContent(plain, Offset), Offset, &error),
+                 qPrintable(error));
+    }
+
+    void linkedUsersFolderIsRefused()
+    {
+        // Users pointing elsewhere would put the new vault wherever the link leads.
+        QTemporaryDir elsewhere;
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
+        QVERIFY(QDir().rmdir(m_folder.usersFolder()));
+        QVERIFY(QFile::link(elsewhere.path(), m_folder.usersFolder()));
+        QString error;
+        QVERIFY(!UserAccount::create(m_folder, u"ivan"_s, Offset, &error));
+        QVERIFY2(error.contains(u"препратка"_s), qPrintable(error));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
+
+    void vaultFileOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says"); // empty when the path is given
+        QTest::newRow("plain") << u"Иван"_s << QString();
+#ifdef Q_OS_WIN
+        // Windows cannot hold such names, so no vault can be found under them.
+        const QString windowsEnding = u"интервал или точка"_s;
+        const QString deviceName = u"устройство"_s;
+#else
+        // A user made on Linux before such names were refused keeps the vault.
+        const QString windowsEnding;
+        const QString deviceName;
+#endif
+        QTest::newRow("spaces inside and around") << u" Иван Петров "_s << windowsEnding;
+        QTest::newRow("ends in a dot") << u"Иван."_s << windowsEnding;
+        QTest::newRow("device name") << u"nul"_s << deviceName;
+        QTest::newRow("device name with extension") << u"Com1.Dat"_s << deviceName;
+        QTest::newRow("the empty entry") << QString() << u"Празният ред"_s;
+        QTest::newRow("only spaces") << u"  "_s << u"празно"_s;
+        QTest::newRow("climbing") << u".."_s << u"„..“"_s;
+        QTest::newRow("separator") << u"../../etc"_s << u"„/“"_s;
+        QTest::newRow("backslash") << u"a\\b"_s << u"„/“"_s;
+        QTest::newRow("control character") << u"a\tb"_s << u"непечатим"_s;
+        QTest::newRow("quote") << u"a\"b"_s << u"кавички"_s;
+        QTest::newRow("reserved") << u"a:b"_s << u"знаците"_s;
+    }
+
+    void vaultFileOf()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        QString path = u"stale"_s;
+        QString error;
+        const bool given = UserAccount::vaultFileOf(m_folder, name, &path, &error);
+        if (says.isEmpty()) {
+            QVERIFY2(given, qPrintable(error));
+            QCOMPARE(path, m_folder.vaultFile(name));
+        } else {
+            QVERIFY(!given);
+            QVERIFY(path.isEmpty());
+            QVERIFY2(error.contains(says), qPrintable(error));
+        }
+    }
+
+    void vaultFileOfRefusesLinks_data()
+    {
+        QTest::addColumn<QString>("linked"); // relative to the application folder
+        QTest::newRow("Users") << u"Users"_s;
+        QTest::newRow("the user's folder") << u"Users/ivan"_s;
+        QTest::newRow("the vault file") << u"Users/ivan/ivan.Dat"_s;
+    }
+
+    void vaultFileOfRefusesLinks()
+    {
+        QFETCH(QString, linked);
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link; links and junctions are tested in "
+              "tst_safefile_windows");
+#endif
+        // The real layout lives elsewhere; the link stands in for one piece of it.
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(elsewhere.path()).mkpath(u"Users/ivan"_s));
+        writeFile(elsewhere.filePath(u"Users/ivan/ivan.Dat"_s), m_template);
+        QVERIFY(QDir(m_folder.usersFolder()).mkpath(u"ivan"_s));
+        const QString here = m_testFolder->filePath(linked);
+        QVERIFY(QDir(here).removeRecursively() || QFile::remove(here) || !QFileInfo::exists(here));
+        QVERIFY(QFile::link(elsewhere.filePath(linked), here));
+
+        QString path;
+        QString error;
+        QVERIFY(!UserAccount::vaultFileOf(m_folder, u"ivan"_s, &path, &error));
+        QVERIFY(path.isEmpty());
+        QVERIFY2(error.contains(QDir::toNativeSeparators(here)) && error.contains(u"препратка"_s), qPrintable(error));
     }
 };
 

@@ -142,13 +142,8 @@ void TestUserList::capNeverDropsRealNames()
 
 void TestUserList::unreadableFileIsAnError_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
-    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
-    QTest::newRow("link to a list") << u"link"_s << u"препратка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"препратка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"препратка"_s;
+    FileKinds::addRows(
+        {FileKinds::Folder, FileKinds::Pipe, FileKinds::Link, FileKinds::Dangling, FileKinds::LinkToZero});
     QTest::newRow("too large") << u"large"_s << u"твърде голям"_s;
     QTest::newRow("no permission") << u"private"_s << u"разрешение"_s;
 }

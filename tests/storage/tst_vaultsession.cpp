@@ -1,4 +1,7 @@
 #include "SessionFolder.h"
+#include "TestFolder.h"
+
+#include "storage/Settings.h"
 
 #include "storage/SafeFile.h"
 #include "storage/TextFile.h"
@@ -14,6 +17,19 @@
 using namespace Qt::StringLiterals;
 using namespace SessionFolder;
 
+namespace {
+
+const QByteArray UnscrambledLineEnd = VaultCodec::unscramble("\r\n"_ba, Settings::DefaultOffset);
+
+VaultSession defaultSession(const TestFolder& folder)
+{
+    return VaultSession(folder.folder(), Settings::DefaultOffset);
+}
+
+} // namespace
+
+// One vault's road through a session: the login's open, the saves, the close that puts it back, and the
+// transfers between the vault file and the work file that they make.
 class TestVaultSession : public QObject
 {
     Q_OBJECT
@@ -32,6 +48,14 @@ private slots:
     void changedWorkFileNeverReachesTheVault_data();
     void changedWorkFileNeverReachesTheVault();
     void unwritableVaultKeepsTheWorkFile();
+    void emptyUserNameOpensNothing();
+    void openGivesTheVaultText();
+    void missingVaultNamesTheFileAndWritesNothing();
+    void openPutsTheVaultIntoTheWorkFileWithoutTheLineEnd();
+    void closeTakesTheWholeWorkFile();
+    void unreadableWorkFileGivesTheReasonAndKeepsTheVault();
+    void closeWritesOneLineThatDecodesBack();
+    void closeWithoutAnOpenVaultWritesNothing();
 };
 
 void TestVaultSession::unchangedVaultGoesBackByteForByte_data()
@@ -47,30 +71,30 @@ void TestVaultSession::unchangedVaultGoesBackByteForByte_data()
 void TestVaultSession::unchangedVaultGoesBackByteForByte()
 {
     QFETCH(Vault, vault);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, vault);
-    const QByteArray before = f.vaultBytes(u"Ana"_s);
+    const QByteArray before = f.vaultFileBytes(u"Ana"_s);
     for (int round = 1; round <= 3; ++round) {
-        VaultSession session(f.folder, Offset);
+        VaultSession session(f.folder(), Offset);
         Vault opened;
         QString reason;
         QCOMPARE(session.open(u"Ana"_s, vault.masterPassword, &opened, &reason), VaultSession::Error::None);
         QCOMPARE(opened, vault);
-        QCOMPARE(f.workBytes(), vault.serialize());
+        QCOMPARE(f.workFileBytes(), vault.serialize());
         QVERIFY(f.hasOwnerRecord());
         QCOMPARE(session.close(&reason), VaultSession::Error::None);
         QVERIFY2(session.wipe(&reason), qPrintable(reason));
-        QCOMPARE(f.vaultBytes(u"Ana"_s), before);
-        QCOMPARE(f.workBytes(), IdleMarker);
+        QCOMPARE(f.vaultFileBytes(u"Ana"_s), before);
+        QCOMPARE(f.workFileBytes(), IdleMarker);
         QVERIFY(!f.hasOwnerRecord());
     }
 }
 
 void TestVaultSession::savedEditsReachTheVault()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
     vault.slotList[19] = {u"last"_s, u"me"_s, u"secret"_s};
@@ -79,7 +103,7 @@ void TestVaultSession::savedEditsReachTheVault()
     QCOMPARE(session.save(vault, nullptr), VaultSession::Error::None);
     QCOMPARE(session.close(nullptr), VaultSession::Error::None);
     QVERIFY(session.wipe(nullptr));
-    QCOMPARE(f.vaultBytes(u"Ana"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
 }
 
 void TestVaultSession::wrongPasswordWritesNothing_data()
@@ -96,11 +120,11 @@ void TestVaultSession::wrongPasswordWritesNothing()
 {
     QFETCH(QString, master);
     QFETCH(QString, typed);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(master));
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     QCOMPARE(session.open(u"Ana"_s, typed, nullptr, nullptr), VaultSession::Error::WrongPassword);
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
     QVERIFY(!session.isOpen());
     QCOMPARE(session.close(nullptr), VaultSession::Error::NotOpen);
@@ -128,25 +152,25 @@ void TestVaultSession::typedPasswordMatchesOnlyTheMasterPassword()
     const Vault stored = filledVault(master);
     QCOMPARE(stored.matchesMasterPassword(typed), matches);
     // The login asks the same question of the vault file.
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, stored);
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     QCOMPARE(session.open(u"Ana"_s, typed, nullptr, nullptr),
              matches ? VaultSession::Error::None : VaultSession::Error::WrongPassword);
-    QCOMPARE(f.workBytes(), matches ? stored.serialize() : IdleMarker);
+    QCOMPARE(f.workFileBytes(), matches ? stored.serialize() : IdleMarker);
 }
 
 void TestVaultSession::missingVaultFileIsNamed()
 {
-    Folder f;
-    VaultSession session(f.folder, Offset);
+    TestFolder f(Offset, IdleMarker);
+    VaultSession session(f.folder(), Offset);
     Vault vault;
     vault.masterPassword = u"kept"_s;
     QString reason;
     QCOMPARE(session.open(u"Ana"_s, QString(), &vault, &reason), VaultSession::Error::VaultUnreadable);
-    QVERIFY2(reason.contains(QDir::toNativeSeparators(f.folder.vaultFile(u"Ana"_s))), qPrintable(reason));
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(f.folder().vaultFile(u"Ana"_s))), qPrintable(reason));
     QCOMPARE(vault.masterPassword, u"kept"_s);
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
 }
 
 void TestVaultSession::damagedVaultIsRefused_data()
@@ -165,13 +189,13 @@ void TestVaultSession::damagedVaultIsRefused_data()
 void TestVaultSession::damagedVaultIsRefused()
 {
     QFETCH(QByteArray, plain);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUserFile(u"Ana"_s, plain);
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     QString reason;
     QCOMPARE(session.open(u"Ana"_s, QString(), nullptr, &reason), VaultSession::Error::VaultDamaged);
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(f.workBytes(), IdleMarker);
+    QCOMPARE(f.workFileBytes(), IdleMarker);
     QVERIFY(!f.hasOwnerRecord());
 }
 
@@ -187,39 +211,134 @@ void TestVaultSession::changedWorkFileNeverReachesTheVault_data()
 void TestVaultSession::changedWorkFileNeverReachesTheVault()
 {
     QFETCH(QByteArray, stranger);
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    const QByteArray before = f.vaultBytes(u"Ana"_s);
-    VaultSession session(f.folder, Offset);
+    const QByteArray before = f.vaultFileBytes(u"Ana"_s);
+    VaultSession session(f.folder(), Offset);
     Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
-    QVERIFY(SafeFile::write(f.folder.workFile(), stranger, nullptr));
+    QVERIFY(SafeFile::write(f.folder().workFile(), stranger, nullptr));
 
     QString reason;
     QCOMPARE(session.save(vault, &reason), VaultSession::Error::WorkFileChanged);
     QVERIFY(reason.contains(u"Data1.dat"_s));
-    QCOMPARE(f.workBytes(), stranger);
+    QCOMPARE(f.workFileBytes(), stranger);
     QCOMPARE(session.close(&reason), VaultSession::Error::WorkFileChanged);
-    QCOMPARE(f.vaultBytes(u"Ana"_s), before);
+    QCOMPARE(f.vaultFileBytes(u"Ana"_s), before);
     QVERIFY(session.isOpen());
 }
 
 void TestVaultSession::unwritableVaultKeepsTheWorkFile()
 {
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ana"_s, filledVault(u"pw"_s));
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     Vault vault;
     QCOMPARE(session.open(u"Ana"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
-    const QByteArray work = f.workBytes();
-    QVERIFY(QDir(f.folder.userFolder(u"Ana"_s)).removeRecursively());
+    const QByteArray work = f.workFileBytes();
+    QVERIFY(QDir(f.folder().userFolder(u"Ana"_s)).removeRecursively());
 
     QString reason;
     QCOMPARE(session.close(&reason), VaultSession::Error::VaultUnwritable);
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(f.workBytes(), work);
+    QCOMPARE(f.workFileBytes(), work);
     QVERIFY(f.hasOwnerRecord());
     QVERIFY(session.isOpen());
+}
+
+void TestVaultSession::emptyUserNameOpensNothing()
+{
+    TestFolder folder;
+    const QByteArray work = folder.workFileBytes();
+    QString reason;
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(QString(), QString(), nullptr, &reason), VaultSession::Error::UnusableName);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(folder.workFileBytes(), work);
+}
+
+void TestVaultSession::openGivesTheVaultText()
+{
+    TestFolder folder;
+    const Vault vault = sampleVault(u"Моята я"_s);
+    folder.addUser(u"Иван"_s, vault);
+    Vault opened;
+    QString reason;
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(u"Иван"_s, u"Моята я"_s, &opened, &reason), VaultSession::Error::None);
+    QCOMPARE(opened, vault);
+}
+
+void TestVaultSession::missingVaultNamesTheFileAndWritesNothing()
+{
+    TestFolder folder;
+    const QByteArray work = folder.workFileBytes();
+    QString reason;
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(u"никой"_s, QString(), nullptr, &reason), VaultSession::Error::VaultUnreadable);
+    QVERIFY2(reason.contains(u"никой"_s), qPrintable(reason));
+    QCOMPARE(folder.workFileBytes(), work);
+}
+
+void TestVaultSession::openPutsTheVaultIntoTheWorkFileWithoutTheLineEnd()
+{
+    TestFolder folder;
+    const Vault vault = sampleVault(u"пак"_s);
+    folder.addUser(u"Иван"_s, vault);
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(u"Иван"_s, u"пак"_s, nullptr, nullptr), VaultSession::Error::None);
+    QCOMPARE(folder.workFileBytes(), vault.serialize());
+    QVERIFY(!folder.workFileBytes().contains(UnscrambledLineEnd));
+}
+
+void TestVaultSession::closeTakesTheWholeWorkFile()
+{
+    TestFolder folder;
+    folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+    VaultSession s = defaultSession(folder);
+    Vault vault;
+    QCOMPARE(s.open(u"Иван"_s, u"pw"_s, &vault, nullptr), VaultSession::Error::None);
+    vault.slotList[19].password = u"последна"_s;
+    QCOMPARE(s.save(vault, nullptr), VaultSession::Error::None);
+    QCOMPARE(s.close(nullptr), VaultSession::Error::None);
+    QCOMPARE(folder.decodeVaultFile(u"Иван"_s), vault);
+}
+
+void TestVaultSession::unreadableWorkFileGivesTheReasonAndKeepsTheVault()
+{
+    TestFolder folder;
+    folder.addUser(u"Иван"_s, sampleVault(u"pw"_s));
+    const QString vaultFile = folder.folder().vaultFile(u"Иван"_s);
+    const QByteArray before = readFile(vaultFile);
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(u"Иван"_s, u"pw"_s, nullptr, nullptr), VaultSession::Error::None);
+    QVERIFY(QFile::remove(folder.folder().workFile()));
+    QString reason;
+    QCOMPARE(s.close(&reason), VaultSession::Error::WorkFileUnreadable);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(readFile(vaultFile), before);
+}
+
+void TestVaultSession::closeWritesOneLineThatDecodesBack()
+{
+    TestFolder folder;
+    const Vault vault = sampleVault(u"я"_s);
+    folder.addUser(u"Иван"_s, vault);
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.open(u"Иван"_s, u"я"_s, nullptr, nullptr), VaultSession::Error::None);
+    QCOMPARE(s.close(nullptr), VaultSession::Error::None);
+    const QByteArray file = readFile(folder.folder().vaultFile(u"Иван"_s));
+    QCOMPARE(file.count('\n'), 1);
+    QVERIFY(file.endsWith("\r\n"));
+    QCOMPARE(VaultCodec::decodeFileContent(file, Settings::DefaultOffset), vault.serialize() + UnscrambledLineEnd);
+}
+
+void TestVaultSession::closeWithoutAnOpenVaultWritesNothing()
+{
+    TestFolder folder;
+    VaultSession s = defaultSession(folder);
+    QCOMPARE(s.close(nullptr), VaultSession::Error::NotOpen);
+    QCOMPARE(QDir(folder.folder().usersFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestVaultSession)

@@ -59,9 +59,9 @@ void TestWorkFile::markerReplacesVault()
 void TestWorkFile::vaultRoundTrip()
 {
     // A save writes the work file; the close reads it back as the vault it saved.
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     f.addUser(u"Ivan"_s, Vault());
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     QCOMPARE(session.open(u"Ivan"_s, QString(), nullptr, nullptr), VaultSession::Error::None);
     Vault vault;
     vault.masterPassword = u"я, \"и\""_s;
@@ -69,46 +69,49 @@ void TestWorkFile::vaultRoundTrip()
     QString error;
     QCOMPARE(session.save(vault, &error), VaultSession::Error::None);
     Vault read;
-    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::AsWritten);
+    QCOMPARE(Vault::decode(f.workFileBytes(), Vault::Source::WorkFile, Offset, &read, &error),
+             Vault::Reading::AsWritten);
     QCOMPARE(read, vault);
     QCOMPARE(session.close(&error), VaultSession::Error::None);
-    QCOMPARE(f.vaultBytes(u"Ivan"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
+    QCOMPARE(f.vaultFileBytes(u"Ivan"_s), VaultCodec::encodeFileContent(vault.serialize(), Offset));
 }
 
 void TestWorkFile::loginPathThroughWorkFile()
 {
     // The login decodes the vault file into the work file, which then reads as the same vault.
-    Folder f;
+    TestFolder f(Offset, IdleMarker);
     Vault vault;
     vault.masterPassword = u"яко"_s;
     f.addUser(u"Ivan"_s, vault);
-    VaultSession session(f.folder, Offset);
+    VaultSession session(f.folder(), Offset);
     Vault opened;
     QString error;
     QCOMPARE(session.open(u"Ivan"_s, u"яко"_s, &opened, &error), VaultSession::Error::None);
     QCOMPARE(opened, vault);
     Vault read;
-    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::AsWritten);
+    QCOMPARE(Vault::decode(f.workFileBytes(), Vault::Source::WorkFile, Offset, &read, &error),
+             Vault::Reading::AsWritten);
     QCOMPARE(read, vault);
 }
 
 void TestWorkFile::markerIsNotAVault()
 {
-    Folder f;
-    QVERIFY(WorkFile::writeMarker(f.folder, u"0"_s, nullptr));
-    QVERIFY(!WorkFile::holdsVault(f.folder, Offset));
+    TestFolder f(Offset, IdleMarker);
+    QVERIFY(WorkFile::writeMarker(f.folder(), u"0"_s, nullptr));
+    QVERIFY(!WorkFile::holdsVault(f.folder(), Offset));
     Vault read;
     read.masterPassword = u"kept"_s;
     QString error;
-    QCOMPARE(Vault::decode(f.workBytes(), Vault::Source::WorkFile, Offset, &read, &error), Vault::Reading::Incomplete);
+    QCOMPARE(Vault::decode(f.workFileBytes(), Vault::Source::WorkFile, Offset, &read, &error),
+             Vault::Reading::Incomplete);
     QVERIFY(!error.isEmpty());
     QCOMPARE(read.masterPassword, u"kept"_s);
     // Nothing to put back either.
-    VaultSession next(f.folder, Offset);
+    VaultSession next(f.folder(), Offset);
     QString user;
     QCOMPARE(next.adoptUnclosed(&user, &error), VaultSession::Error::None);
     QVERIFY(user.isEmpty());
-    QCOMPARE(f.workBytes(), "\"0\"\r\n"_ba);
+    QCOMPARE(f.workFileBytes(), "\"0\"\r\n"_ba);
 }
 
 void TestWorkFile::missingWorkFile()

@@ -3,6 +3,11 @@
 #include "app/WindowRegistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -63,4 +68,28 @@ QStringList objectNames(const QList<QWidget*>& controls)
     for (const QWidget* control : controls)
         names.append(control ? control->objectName() : QStringLiteral("<none>"));
     return names;
+}
+
+QStringList clippedCaptions(QWidget* window)
+{
+    QStringList clipped;
+    const auto room = [](const QAbstractButton* button, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(element, &option, button).width();
+    };
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            clipped.append(label->objectName());
+    }
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->fontMetrics().horizontalAdvance(button->text()) > room(button, QStyle::SE_PushButtonContents))
+            clipped.append(button->objectName());
+    }
+    for (const QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (box->fontMetrics().horizontalAdvance(box->text()) > room(box, QStyle::SE_CheckBoxContents))
+            clipped.append(box->objectName());
+    }
+    return clipped;
 }

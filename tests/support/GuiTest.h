@@ -68,6 +68,13 @@ bool isShown()
     return shownWindow<T>() != nullptr;
 }
 
+// The control of a window by its object name, as every driver finds the controls it hands out.
+template<typename T = QWidget>
+T* control(const QObject* window, const char* name)
+{
+    return window->findChild<T*>(QLatin1String(name));
+}
+
 // Unloads whatever windows a test left behind, running no handler.
 void discardWindows();
 
@@ -109,6 +116,9 @@ TabOrderOf tabOrderOf(QList<QWidget*> (*order)(Window*))
 {
     return [order](QWidget* window) { return order(qobject_cast<Window*>(window)); };
 }
+
+// The controls of a window whose caption does not fit in the room their style leaves for it.
+QStringList clippedCaptions(QWidget* window);
 
 // The object names of the controls, for a comparison that reads well when it fails; "<none>" for a missing one.
 QStringList objectNames(const QList<QWidget*>& controls);

@@ -6,9 +6,9 @@
 #include "app/Appearance.h"
 #include "app/Browser.h"
 
-void WindowSuite::open(const Vault& vault)
+bool WindowSuite::open(const Vault& vault)
 {
-    openVault(*m_folder, vault);
+    return openVault(*m_folder, vault);
 }
 
 void WindowSuite::initTestCase()
@@ -19,11 +19,13 @@ void WindowSuite::initTestCase()
 void WindowSuite::init()
 {
     m_folder = std::make_unique<TestFolder>();
+    useFolder(*m_folder);
 }
 
 void WindowSuite::cleanup()
 {
     discardWindows();
     Browser::setOpener({});
+    Browser::setHelperProgram({});
     m_folder.reset();
 }

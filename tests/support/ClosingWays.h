@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../editor/VaultWindowDriver.h"
+#include "VaultWindowDriver.h"
 
 #include "editor/VaultWindow.h"
 

@@ -31,12 +31,6 @@ int modeOf(const QString& path)
     return static_cast<int>(st.st_mode & 07777);
 }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -44,12 +38,14 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
-// Writing a file whole and owner-only, or not at all, and making private folders.
-class TestSafeFileWrite : public QObject
+// Writing a file whole and owner-only, or not at all, and making private folders; reading it back: what it
+// holds, or a clear failure, within a size limit.
+class TestSafeFile : public QObject
 {
     Q_OBJECT
 
 private slots:
+
     void writeCreatesOwnerOnlyFile();
     void writeReplacesWholeFile();
     void failedWriteIntoFolderPath();
@@ -60,47 +56,55 @@ private slots:
     void writeWithoutPermission();
     void makePrivateFolder();
     void makePrivateFolderNotInsideALink();
+    void readBack();
+    void readFailures_data();
+    void readFailures();
+    void readRefusesWhatIsNotARegularFile_data();
+    void readRefusesWhatIsNotARegularFile();
+    void readWithoutPermission();
+    void sizeLimit_data();
+    void sizeLimit();
 };
 
-void TestSafeFileWrite::writeCreatesOwnerOnlyFile()
+void TestSafeFile::writeCreatesOwnerOnlyFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"new.dat"_s);
     QString error;
     QVERIFY2(SafeFile::write(path, "abc"_ba, &error), qPrintable(error));
-    QCOMPARE(contentOf(path), "abc"_ba);
+    QCOMPARE(readFile(path), "abc"_ba);
     QCOMPARE(modeOf(path), 0600);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"new.dat"_s});
 }
 
-void TestSafeFileWrite::writeReplacesWholeFile()
+void TestSafeFile::writeReplacesWholeFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
-    put(path, QByteArray(5000, 'x'));
+    writeFile(path, QByteArray(5000, 'x'));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     QString error;
     QVERIFY2(SafeFile::write(path, "\"0\"\r\n"_ba, &error), qPrintable(error));
-    QCOMPARE(contentOf(path), "\"0\"\r\n"_ba);
+    QCOMPARE(readFile(path), "\"0\"\r\n"_ba);
     QCOMPARE(modeOf(path), 0600);
 }
 
-void TestSafeFileWrite::failedWriteIntoFolderPath()
+void TestSafeFile::failedWriteIntoFolderPath()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(u"target"_s);
     QVERIFY(QDir().mkdir(target));
-    put(target + u"/keep.txt"_s, "old"_ba);
+    writeFile(target + u"/keep.txt"_s, "old"_ba);
     QString error;
     QVERIFY(!SafeFile::write(target, "new"_ba, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(target)) && error.contains(u"папка"_s), qPrintable(error));
     QVERIFY(QFileInfo(target).isDir());
-    QCOMPARE(contentOf(target + u"/keep.txt"_s), "old"_ba);
+    QCOMPARE(readFile(target + u"/keep.txt"_s), "old"_ba);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {u"target"_s});
 }
 
-void TestSafeFileWrite::failedWriteIntoMissingFolder()
+void TestSafeFile::failedWriteIntoMissingFolder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Users/Ivan/Ivan.Dat"_s);
@@ -112,12 +116,12 @@ void TestSafeFileWrite::failedWriteIntoMissingFolder()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"Users"_s)));
 }
 
-void TestSafeFileWrite::failedWriteKeepsOldFile()
+void TestSafeFile::failedWriteKeepsOldFile()
 {
     // The file size limit stops writes even for root, who passes every permission check.
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ivan.Dat"_s);
-    put(path, "old content"_ba);
+    writeFile(path, "old content"_ba);
     rlimit saved {};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -131,23 +135,17 @@ void TestSafeFileWrite::failedWriteKeepsOldFile()
 
     QVERIFY(!written);
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"размера"_s), qPrintable(error));
-    QCOMPARE(contentOf(path), "old content"_ba);
+    QCOMPARE(readFile(path), "old content"_ba);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {u"Ivan.Dat"_s});
 }
 
-void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile_data()
+void TestSafeFile::writeRefusesWhatIsNotARegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("link to a file") << u"link"_s << u"препратка"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"препратка"_s;
-    QTest::newRow("link to /dev/zero") << u"link to /dev/zero"_s << u"препратка"_s;
-    QTest::newRow("pipe") << u"pipe"_s << u"не е обикновен файл"_s;
-    QTest::newRow("socket") << u"socket"_s << u"не е обикновен файл"_s;
+    addRows({Link, Dangling, LinkToZero, Pipe, Socket});
 }
 
-void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile()
+void TestSafeFile::writeRefusesWhatIsNotARegularFile()
 {
     // The rename would put a file in the place of each of these; a write through the link would
     // change a file elsewhere. Neither happens, and the entry stays what it was.
@@ -165,16 +163,16 @@ void TestSafeFileWrite::writeRefusesWhatIsNotARegularFile()
     QCOMPARE(entriesOf(dir.path()), before);
     QCOMPARE(QFileInfo(path).isSymLink(), was.isSymLink());
     if (kind == u"link"_s)
-        QCOMPARE(contentOf(path + u".real"_s), "real"_ba);
+        QCOMPARE(readFile(path + u".real"_s), "real"_ba);
     if (kind == u"dangling"_s)
         QVERIFY(!QFileInfo::exists(path + u".gone"_s));
 }
 
-void TestSafeFileWrite::writeWithoutPermission()
+void TestSafeFile::writeWithoutPermission()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Data1.dat"_s);
-    put(path, "old"_ba);
+    writeFile(path, "old"_ba);
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ExeOther));
     QString error;
     const bool asOther = ::geteuid() == 0;
@@ -186,10 +184,10 @@ void TestSafeFileWrite::writeWithoutPermission()
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(!written);
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
-    QCOMPARE(contentOf(path), "old"_ba);
+    QCOMPARE(readFile(path), "old"_ba);
 }
 
-void TestSafeFileWrite::makePrivateFolder()
+void TestSafeFile::makePrivateFolder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Ivan"_s);
@@ -207,7 +205,7 @@ void TestSafeFileWrite::makePrivateFolder()
     QVERIFY2(error.contains(u"няма папка"_s), qPrintable(error));
 }
 
-void TestSafeFileWrite::makePrivateFolderNotInsideALink()
+void TestSafeFile::makePrivateFolderNotInsideALink()
 {
     // Users pointing elsewhere: the user's folder would be made wherever the link leads.
     QTemporaryDir dir;
@@ -221,5 +219,118 @@ void TestSafeFileWrite::makePrivateFolderNotInsideALink()
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSafeFileWrite)
-#include "tst_safefile_write.moc"
+void TestSafeFile::readBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.dat"_s);
+    const QByteArray data("\x00\xFF\r\n\x1A"_ba);
+    QVERIFY(SafeFile::write(path, data, nullptr));
+    QByteArray read;
+    QString error;
+    QVERIFY2(SafeFile::read(path, &read, &error), qPrintable(error));
+    QCOMPARE(read, data);
+}
+
+void TestSafeFile::readFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing file") << u"missing.dat"_s << u"не съществува"_s;
+    QTest::newRow("missing folder") << u"Users/x/x.Dat"_s << u"няма папка"_s;
+    QTest::newRow("folder") << u"folder"_s << u"папка"_s;
+    QTest::newRow("a file where a folder should be") << u"file.dat/x"_s << u"не е папка"_s;
+}
+
+void TestSafeFile::readFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    writeFile(dir.filePath(u"file.dat"_s), "x"_ba);
+    const QString path = dir.filePath(name);
+    QByteArray data("untouched"_ba);
+    QString error;
+    QVERIFY(!SafeFile::read(path, &data, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(data, "untouched"_ba);
+}
+
+void TestSafeFile::readRefusesWhatIsNotARegularFile_data()
+{
+    addRows({Link, Dangling, LinkToZero, Pipe, Socket, Folder});
+}
+
+void TestSafeFile::readRefusesWhatIsNotARegularFile()
+{
+    // A pipe would block for ever and /dev/zero would never end: both are refused at once.
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    QVERIFY(makeEntry(kind, path));
+    QByteArray data("untouched"_ba);
+    QString error;
+    QVERIFY(!SafeFile::read(path, &data, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(says), qPrintable(error));
+    QCOMPARE(data, "untouched"_ba);
+}
+
+void TestSafeFile::readWithoutPermission()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Ravlen.dat"_s);
+    writeFile(path, "\"0\"\r\n"_ba);
+    QVERIFY(QFile::setPermissions(path, {}));
+    QByteArray data;
+    QString error;
+    // Root passes every permission check; as another user it meets them like anyone.
+    const bool asOther = ::geteuid() == 0;
+    if (asOther)
+        ::setfsuid(65534);
+    const bool read = SafeFile::read(path, &data, &error);
+    if (asOther)
+        ::setfsuid(0);
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"разрешение"_s), qPrintable(error));
+}
+
+void TestSafeFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("settings at the limit") << qint64(64 * 1024) << qint64(64 * 1024) << true;
+    QTest::newRow("settings one byte over") << qint64(64 * 1024 + 1) << qint64(64 * 1024) << false;
+    QTest::newRow("data file at the limit") << SafeFile::MaxDataFileSize << SafeFile::MaxDataFileSize << true;
+    QTest::newRow("data file one byte over") << SafeFile::MaxDataFileSize + 1 << SafeFile::MaxDataFileSize << false;
+    QTest::newRow("data file of 4 GiB") << (qint64(4) << 30) << SafeFile::MaxDataFileSize << false;
+}
+
+void TestSafeFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.dat"_s);
+    {
+        // Sparse: the size is real to the reader, the disk holds next to nothing.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    QByteArray data("untouched"_ba);
+    QString error;
+    QCOMPARE(SafeFile::read(path, &data, &error, limit), read);
+    if (read) {
+        QCOMPARE(data.size(), size);
+    } else {
+        QCOMPARE(data, "untouched"_ba);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(u"твърде голям"_s),
+                 qPrintable(error));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

@@ -14,12 +14,12 @@ namespace PasswordRevealDriver {
 
 inline QLineEdit* masterPasswordEdit(QWidget* reveal)
 {
-    return reveal->findChild<QLineEdit*>(QStringLiteral("masterPasswordEdit"));
+    return control<QLineEdit>(reveal, "masterPasswordEdit");
 }
 
 inline QPushButton* okButton(QWidget* reveal)
 {
-    return reveal->findChild<QPushButton*>(QStringLiteral("okButton"));
+    return control<QPushButton>(reveal, "okButton");
 }
 
 // The controls in the order Tab visits them.

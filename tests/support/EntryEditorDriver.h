@@ -18,12 +18,6 @@
 // Drives the entry editor as the user does: by its controls.
 namespace EntryEditorDriver {
 
-template<typename T>
-T* control(EntryEditor* editor, const char* name)
-{
-    return editor->findChild<T*>(QLatin1String(name));
-}
-
 inline QLabel* locationLabel(EntryEditor* e)
 {
     return control<QLabel>(e, "locationLabel");
@@ -133,12 +127,13 @@ inline void withEditor(const std::function<void(EntryEditor*)>& fn)
     QVERIFY(!isShown<EntryEditor>());
 }
 
-// The data window on a sample vault whose slot 1 holds the given password, as a login leaves it.
-inline void openWithFirstPassword(TestFolder& folder, const QString& password)
+// The data window on a sample vault whose slot 1 holds the given password, as a login leaves it; fails
+// the test when it does not open (see openVault()).
+[[nodiscard]] inline bool openWithFirstPassword(TestFolder& folder, const QString& password)
 {
     Vault vault = sampleVault(QStringLiteral("pw"));
     vault.slotList[0].password = password;
-    openVault(folder, vault);
+    return openVault(folder, vault);
 }
 
 } // namespace EntryEditorDriver

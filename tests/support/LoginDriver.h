@@ -14,50 +14,44 @@
 // Drives the login window as the user does: by its controls.
 namespace LoginDriver {
 
-template<typename T>
-T* control(const char* name)
-{
-    return LoginWindow::instance().findChild<T*>(QLatin1String(name));
-}
-
 inline QComboBox* userList()
 {
-    return control<QComboBox>("userList");
+    return control<QComboBox>(&LoginWindow::instance(), "userList");
 }
 
 inline QLineEdit* passwordEdit()
 {
-    return control<QLineEdit>("passwordEdit");
+    return control<QLineEdit>(&LoginWindow::instance(), "passwordEdit");
 }
 
 inline QCheckBox* showPasswordCheck()
 {
-    return control<QCheckBox>("showPasswordCheck");
+    return control<QCheckBox>(&LoginWindow::instance(), "showPasswordCheck");
 }
 
 inline QPushButton* enterButton()
 {
-    return control<QPushButton>("enterButton");
+    return control<QPushButton>(&LoginWindow::instance(), "enterButton");
 }
 
 inline QPushButton* newUserButton()
 {
-    return control<QPushButton>("newUserButton");
+    return control<QPushButton>(&LoginWindow::instance(), "newUserButton");
 }
 
 inline QPushButton* closeButton()
 {
-    return control<QPushButton>("closeButton");
+    return control<QPushButton>(&LoginWindow::instance(), "closeButton");
 }
 
 inline QLabel* userPicture()
 {
-    return control<QLabel>("userPicture");
+    return control<QLabel>(&LoginWindow::instance(), "userPicture");
 }
 
 inline QLabel* keyPicture()
 {
-    return control<QLabel>("keyPicture");
+    return control<QLabel>(&LoginWindow::instance(), "keyPicture");
 }
 
 // The controls in the order Tab visits them.

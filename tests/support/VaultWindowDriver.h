@@ -15,102 +15,94 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 
 // Drives the vault window as the user does: by its controls.
 namespace VaultWindowDriver {
 
-template<typename T = QWidget>
-T* control(const QString& name)
-{
-    return VaultWindow::instance().findChild<T*>(name);
-}
-
 inline QGroupBox* entryGroup()
 {
-    return control<QGroupBox>(QStringLiteral("entryGroup"));
+    return control<QGroupBox>(&VaultWindow::instance(), "entryGroup");
 }
 inline QLabel* locationLabel()
 {
-    return control<QLabel>(QStringLiteral("locationLabel"));
+    return control<QLabel>(&VaultWindow::instance(), "locationLabel");
 }
 inline QComboBox* locationList()
 {
-    return control<QComboBox>(QStringLiteral("locationList"));
+    return control<QComboBox>(&VaultWindow::instance(), "locationList");
 }
 inline QLabel* userNameLabel()
 {
-    return control<QLabel>(QStringLiteral("userNameLabel"));
+    return control<QLabel>(&VaultWindow::instance(), "userNameLabel");
 }
 inline QLineEdit* userNameEdit()
 {
-    return control<QLineEdit>(QStringLiteral("userNameEdit"));
+    return control<QLineEdit>(&VaultWindow::instance(), "userNameEdit");
 }
 inline QLabel* passwordLabel()
 {
-    return control<QLabel>(QStringLiteral("passwordLabel"));
+    return control<QLabel>(&VaultWindow::instance(), "passwordLabel");
 }
 inline QLineEdit* passwordEdit()
 {
-    return control<QLineEdit>(QStringLiteral("passwordEdit"));
+    return control<QLineEdit>(&VaultWindow::instance(), "passwordEdit");
 }
 inline QPushButton* openLocationButton()
 {
-    return control<QPushButton>(QStringLiteral("openLocationButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "openLocationButton");
 }
 inline QPushButton* copyUserNameButton()
 {
-    return control<QPushButton>(QStringLiteral("copyUserNameButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "copyUserNameButton");
 }
 inline QPushButton* copyPasswordButton()
 {
-    return control<QPushButton>(QStringLiteral("copyPasswordButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "copyPasswordButton");
 }
 inline QPushButton* editEntryButton()
 {
-    return control<QPushButton>(QStringLiteral("editEntryButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "editEntryButton");
 }
 inline QLabel* slotLabel()
 {
-    return control<QLabel>(QStringLiteral("slotLabel"));
+    return control<QLabel>(&VaultWindow::instance(), "slotLabel");
 }
 inline QPushButton* saveButton()
 {
-    return control<QPushButton>(QStringLiteral("saveButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "saveButton");
 }
 inline QPushButton* closeButton()
 {
-    return control<QPushButton>(QStringLiteral("closeButton"));
+    return control<QPushButton>(&VaultWindow::instance(), "closeButton");
 }
 inline QMenu* fileMenu()
 {
-    return control<QMenu>(QStringLiteral("fileMenu"));
+    return control<QMenu>(&VaultWindow::instance(), "fileMenu");
 }
 inline QMenu* settingsMenu()
 {
-    return control<QMenu>(QStringLiteral("settingsMenu"));
+    return control<QMenu>(&VaultWindow::instance(), "settingsMenu");
 }
 inline QAction* editAction()
 {
-    return control<QAction>(QStringLiteral("editAction"));
+    return control<QAction>(&VaultWindow::instance(), "editAction");
 }
 inline QAction* saveAction()
 {
-    return control<QAction>(QStringLiteral("saveAction"));
+    return control<QAction>(&VaultWindow::instance(), "saveAction");
 }
 inline QAction* aboutAction()
 {
-    return control<QAction>(QStringLiteral("aboutAction"));
+    return control<QAction>(&VaultWindow::instance(), "aboutAction");
 }
 inline QAction* closeAction()
 {
-    return control<QAction>(QStringLiteral("closeAction"));
+    return control<QAction>(&VaultWindow::instance(), "closeAction");
 }
 inline QAction* changePasswordAction()
 {
-    return control<QAction>(QStringLiteral("changePasswordAction"));
+    return control<QAction>(&VaultWindow::instance(), "changePasswordAction");
 }
 
 // The controls in the order Tab visits them.
@@ -180,31 +172,6 @@ inline void retype(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     typeText(box, text);
-}
-
-// The controls of a window whose caption does not fit in the room their style leaves for it.
-inline QStringList clippedCaptions(QWidget* window)
-{
-    QStringList clipped;
-    const auto room = [](const QAbstractButton* button, QStyle::SubElement element) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        return button->style()->subElementRect(element, &option, button).width();
-    };
-    for (const QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
-            clipped.append(label->objectName());
-    }
-    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->fontMetrics().horizontalAdvance(button->text()) > room(button, QStyle::SE_PushButtonContents))
-            clipped.append(button->objectName());
-    }
-    for (const QCheckBox* box : window->findChildren<QCheckBox*>()) {
-        if (box->fontMetrics().horizontalAdvance(box->text()) > room(box, QStyle::SE_CheckBoxContents))
-            clipped.append(box->objectName());
-    }
-    return clipped;
 }
 
 } // namespace VaultWindowDriver

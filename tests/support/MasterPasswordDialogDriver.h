@@ -19,12 +19,6 @@
 // Drives the master-password change from the vault window's menu, as the user does.
 namespace MasterPasswordDialogDriver {
 
-template<typename T>
-T* control(QWidget* window, const char* name)
-{
-    return window->findChild<T*>(QLatin1String(name));
-}
-
 inline QLabel* currentPasswordLabel(QWidget* w)
 {
     return control<QLabel>(w, "currentPasswordLabel");

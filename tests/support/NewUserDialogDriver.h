@@ -21,22 +21,22 @@ namespace NewUserDialogDriver {
 
 inline QLabel* nameLabel(QWidget* window)
 {
-    return window->findChild<QLabel*>(QStringLiteral("nameLabel"));
+    return control<QLabel>(window, "nameLabel");
 }
 
 inline QLineEdit* nameEdit(QWidget* window)
 {
-    return window->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    return control<QLineEdit>(window, "nameEdit");
 }
 
 inline QPushButton* okButton(QWidget* window)
 {
-    return window->findChild<QPushButton*>(QStringLiteral("okButton"));
+    return control<QPushButton>(window, "okButton");
 }
 
 inline QPushButton* cancelButton(QWidget* window)
 {
-    return window->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    return control<QPushButton>(window, "cancelButton");
 }
 
 // The controls in the order Tab visits them.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GuiTest.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QTextEdit>
@@ -9,12 +11,12 @@ namespace MessageDialogDriver {
 
 inline QTextEdit* promptEdit(QDialog* box)
 {
-    return box->findChild<QTextEdit*>(QStringLiteral("prompt"));
+    return control<QTextEdit>(box, "prompt");
 }
 
 inline QLabel* iconLabel(QDialog* box)
 {
-    return box->findChild<QLabel*>(QStringLiteral("icon"));
+    return control<QLabel>(box, "icon");
 }
 
 } // namespace MessageDialogDriver

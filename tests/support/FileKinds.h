@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -12,16 +14,41 @@
 #include <unistd.h>
 #endif
 
-// Files put in place for the safe-file suites, and the entries that take a data file's name.
+// The entries that take a data file's name where a file belongs, for every suite that puts one there.
 namespace FileKinds {
 
 using namespace Qt::StringLiterals;
 
-inline void put(const QString& path, const QByteArray& data)
+// The kinds of entry makeEntry() makes.
+inline const QString Folder = u"folder"_s;
+inline const QString Pipe = u"pipe"_s;
+inline const QString Link = u"link"_s;
+inline const QString Dangling = u"dangling"_s;
+inline const QString LinkToZero = u"link to /dev/zero"_s;
+inline const QString Socket = u"socket"_s;
+
+// Rows of a test table, one for each of the kinds, in the columns "kind" and "says": the entry and what a
+// refusal to take it for a data file must say. A suite adds rows of its own after them.
+inline void addRows(const QStringList& kinds)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    for (const QString& kind : kinds) {
+        if (kind == Folder)
+            QTest::newRow("folder") << kind << u"папка"_s;
+        else if (kind == Pipe)
+            QTest::newRow("pipe") << kind << u"не е обикновен файл"_s;
+        else if (kind == Link)
+            QTest::newRow("link to a file") << kind << u"препратка"_s;
+        else if (kind == Dangling)
+            QTest::newRow("dangling link") << kind << u"препратка"_s;
+        else if (kind == LinkToZero)
+            QTest::newRow("link to /dev/zero") << kind << u"препратка"_s;
+        else if (kind == Socket)
+            QTest::newRow("socket") << kind << u"не е обикновен файл"_s;
+        else
+            qFatal("no such kind of entry: %s", qPrintable(kind));
+    }
 }
 
 // Why this system cannot make an entry of the kind, or an empty text. Windows has folders only: its links
@@ -29,7 +56,7 @@ inline void put(const QString& path, const QByteArray& data)
 inline QString unavailable(const QString& kind)
 {
 #ifdef Q_OS_WIN
-    if (kind != u"folder"_s)
+    if (kind != Folder)
         return u"Windows makes no %1 here"_s.arg(kind);
 #endif
     Q_UNUSED(kind);
@@ -41,23 +68,23 @@ inline QString unavailable(const QString& kind)
 inline bool makeEntry(const QString& kind, const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (kind == u"folder"_s)
+    if (kind == Folder)
         return QDir().mkdir(path);
 #ifdef Q_OS_WIN
     Q_UNUSED(native);
     return false;
 #else
-    if (kind == u"pipe"_s)
+    if (kind == Pipe)
         return ::mkfifo(native.constData(), 0600) == 0;
-    if (kind == u"link"_s) {
-        put(path + u".real"_s, "real"_ba);
+    if (kind == Link) {
+        writeFile(path + u".real"_s, "real"_ba);
         return QFile::link(path + u".real"_s, path);
     }
-    if (kind == u"dangling"_s)
+    if (kind == Dangling)
         return QFile::link(path + u".gone"_s, path);
-    if (kind == u"link to /dev/zero"_s)
+    if (kind == LinkToZero)
         return QFile::link(u"/dev/zero"_s, path);
-    if (kind == u"socket"_s) {
+    if (kind == Socket) {
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         if (native.size() >= qsizetype(sizeof(address.sun_path)))

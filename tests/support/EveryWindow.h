@@ -1,14 +1,14 @@
 #pragma once
 
-#include "../access/LoginDriver.h"
-#include "../access/NewUserDialogDriver.h"
-#include "../editor/EntryEditorDriver.h"
-#include "../editor/MasterPasswordDialogDriver.h"
-#include "../editor/PasswordRevealDriver.h"
-#include "../editor/VaultWindowDriver.h"
+#include "EntryEditorDriver.h"
 #include "GuiTest.h"
+#include "LoginDriver.h"
+#include "MasterPasswordDialogDriver.h"
+#include "NewUserDialogDriver.h"
+#include "PasswordRevealDriver.h"
 #include "TestFolder.h"
 #include "VaultFixture.h"
+#include "VaultWindowDriver.h"
 
 #include "access/LoginWindow.h"
 #include "access/NewUserDialog.h"
@@ -53,16 +53,20 @@ bool runModal(const std::function<void(QWidget*)>& fn, const std::function<void(
     return shown;
 }
 
-// Opens the named window as the program does (the editor windows over an open vault), hands it to fn
-// while it is active, and closes it again.
-inline bool withWindow(TestFolder& folder, const QString& name, const std::function<void(QWidget*)>& fn)
+// Opens the named window as the program does (the editor windows over an open vault, by default a sample
+// one), hands it to fn while it is active, and closes it again.
+inline bool withWindow(TestFolder& folder,
+                       const QString& name,
+                       const std::function<void(QWidget*)>& fn,
+                       const Vault& vault = sampleVault(Master))
 {
     QWidget* base = nullptr;
     if (name == u"LoginWindow"_s || name == u"NewUserDialog"_s) {
-        folder.addUser(User, sampleVault(Master));
+        folder.addUser(User, vault);
         base = &LoginWindow::instance();
     } else {
-        openVault(folder, sampleVault(Master));
+        if (!openVault(folder, vault))
+            return false;
         base = &VaultWindow::instance();
     }
     base->show();
