@@ -89,8 +89,8 @@ bool Program::startFrame()
 
     QString error;
     QString notice;
-    const QString root = AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &error, &notice);
-    if (root.isEmpty()) {
+    QString root;
+    if (!AppFolderChoice::choose(AppFolderChoice::systemPlaces(), &root, &error, &notice)) {
         MessageBox::warning(nullptr, error);
         return false;
     }

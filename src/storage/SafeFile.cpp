@@ -246,8 +246,9 @@ bool write(const QString& path, const QByteArray& data, QString* error)
     if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const QString refused = refusedKind(st); !refused.isEmpty())
             return fail(error, FileMessages::cannotWrite(path, refused));
-    } else if (errno != ENOENT)
+    } else if (errno != ENOENT) {
         return fail(error, FileMessages::cannotWrite(path, FileMessages::reason(errno)));
+    }
 
     QByteArray tempName;
     Descriptor file;

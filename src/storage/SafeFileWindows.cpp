@@ -198,8 +198,9 @@ bool write(const QString& path, const QByteArray& data, QString* error)
         // Windows itself refuses to replace such a file; said plainly, before anything is made.
         if (entry.attributes & FILE_ATTRIBUTE_READONLY)
             return fail(error, FileMessages::cannotWrite(path, u"файлът е отбелязан само за четене"_s));
-    } else if (entry.error != ERROR_FILE_NOT_FOUND)
+    } else if (entry.error != ERROR_FILE_NOT_FOUND) {
         return fail(error, FileMessages::cannotWrite(path, WindowsFiles::reason(entry.error)));
+    }
 
     WindowsFiles::OwnerOnly security(false);
     QString temporary;
