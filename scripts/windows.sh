@@ -159,14 +159,14 @@ nice -n 10 cmake --build "$build" -j "$jobs"
 mkdir -p "$build/translations"
 cp /usr/share/qt6/translations/qtbase_bg.qm "$build/translations/"
 
-# The folder a Windows user unpacks and starts ravlen.exe from: the program, Qt and its plugins, the
-# MinGW runtime, the template vault and the empty Users folder. Being writable and holding the template,
+# The folder a Windows user unpacks and starts ravlen.exe from: the program and the command-line vault
+# tool, Qt and its plugins, the MinGW runtime, the template vault and the empty Users folder. Being writable and holding the template,
 # it is used as the application folder as it stands (portable).
 version=$(sed -n 's/^project(Ravlen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 dist=$build/dist/Ravlen
 rm -rf "$build/dist"
 mkdir -p "$dist/platforms" "$dist/styles" "$dist/translations" "$dist/Users"
-cp "$build/app/ravlen.exe" "$build/app/MatricaZaFiles.dat" "$dist/"
+cp "$build/app/ravlen.exe" "$build/app/ravlen-vault.exe" "$build/app/MatricaZaFiles.dat" "$dist/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$dist/"
 cp "$qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"

@@ -1,5 +1,6 @@
 // The Windows side of the browser: the address goes to the default web browser through the shell.
 #include "PlatformServices.h"
+#include "WebAddress.h"
 
 #include <QDir>
 #include <QThread>
@@ -51,14 +52,10 @@ namespace Browser {
 
 void open(const QString& location, QObject* context, Result done)
 {
-    const QUrl url = QUrl::fromUserInput(location.trimmed());
-    const QString scheme = url.scheme().toLower();
-    // Only web addresses go out: a file: link or a program path would make the shell open or run
-    // something on this machine.
-    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        done(false,
-             location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
-                                          : u"„%1“ не е уеб адрес."_s.arg(location));
+    QString refusal;
+    const QUrl url = WebAddress::check(location, &refusal);
+    if (url.isEmpty()) {
+        done(false, refusal);
         return;
     }
     if (browserOpener()) {

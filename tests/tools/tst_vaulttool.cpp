@@ -12,10 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -55,6 +57,7 @@ struct Run
 
 const QByteArray Prompt = u"Парола за достъп: "_s.toUtf8();
 
+#ifndef Q_OS_WIN
 // A pseudo-terminal for the tool: its standard input, output and error all on the terminal, as when a
 // user runs it in a terminal window. The test holds the terminal's own side open too, so the terminal
 // stays up between the tool's reads and writes.
@@ -127,6 +130,7 @@ private:
     QString m_name;
     QByteArray m_shown;
 };
+#endif
 
 } // namespace
 
@@ -398,6 +402,10 @@ void TestVaultTool::terminalPasswordIsNotEchoed_data()
 
 void TestVaultTool::terminalPasswordIsNotEchoed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no pseudo-terminal a test can type into; the tool turns the console's echo off "
+          "through SetConsoleMode");
+#else
     QFETCH(QString, typed);
     QFETCH(int, exitCode);
     writeScrambled(fullVault(), 7);
@@ -429,6 +437,7 @@ void TestVaultTool::terminalPasswordIsNotEchoed()
         QCOMPARE(run({u"unseal"_s, vaultPath()}, typed.toUtf8() + '\n').exitCode, 0);
     }
     QCOMPARE(bytes(), scrambled);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestVaultTool)
