@@ -98,13 +98,13 @@ bool Program::startFrame()
         MessageBox::show(nullptr, MessageBox::Icon::Information, u"Ravlen"_s, notice);
     // Before any file of the folder is read or written: a second copy must leave them all alone.
     auto instance = std::make_unique<SingleInstance>(root);
-    if (instance->acquire() != SingleInstance::Result::Acquired) {
-        MessageBox::warning(nullptr, instance->message());
+    if (instance->acquire(&error, &notice) != SingleInstance::Result::Acquired) {
+        MessageBox::warning(nullptr, error);
         return false;
     }
     // A broken lock was replaced: said once, and the program goes on.
-    if (!instance->message().isEmpty())
-        MessageBox::show(nullptr, MessageBox::Icon::Information, u"Ravlen"_s, instance->message());
+    if (!notice.isEmpty())
+        MessageBox::show(nullptr, MessageBox::Icon::Information, u"Ravlen"_s, notice);
     m_runningInstance = std::move(instance);
 
     const AppFolder folder(root);
