@@ -1,11 +1,12 @@
-#include "access/ProgramStart.h"
+#include "Program.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (!ProgramStart::run(app))
+    Program program(app);
+    if (!program.start())
         return 1;
     return QApplication::exec();
 }

@@ -2,11 +2,11 @@
 #include "ui_LoginWindow.h"
 
 #include "NewUserDialog.h"
-#include "ProgramStart.h"
 #include "VaultClosing.h"
+#include "VaultRecovery.h"
 #include "app/AppContext.h"
 #include "app/AppIcon.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WhileDrawn.h"
 #include "editor/VaultWindow.h"
 #include "storage/FileMessages.h"
@@ -181,9 +181,9 @@ void LoginWindow::enter()
     const QString userName = m_ui->userList->currentText();
     // A vault left in the work file goes back or out of the way first, and a vault set aside for this
     // user is offered back before the old vault file is opened.
-    if (!ProgramStart::offerUnclosedVault(this))
+    if (!VaultRecovery::offerUnclosedVault(this))
         return;
-    ProgramStart::offerSetAsideVaults(this, userName);
+    VaultRecovery::offerSetAsideVaults(this, userName);
     VaultSession session(AppContext::folder(), AppContext::settings().offset, AppContext::settings().vaultFormat);
     Vault vault;
     QString reason;
@@ -207,7 +207,7 @@ void LoginWindow::enter()
         return;
     case VaultSession::Error::VaultUnreadable:
         // The description is the title: it names whose vault, and a title bar has no room for a path.
-        MessageBox::show(this, u"Error Opening File"_s, unreadableVaultTitle(userName), MessageBox::Icon::None);
+        MessageBox::show(this, MessageBox::Icon::None, unreadableVaultTitle(userName), u"Error Opening File"_s);
         return;
     case VaultSession::Error::VaultDamaged:
         MessageBox::warning(this,
@@ -250,6 +250,7 @@ void LoginWindow::enter()
     case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
+    case VaultSession::Error::PasswordNeeded:
         MessageBox::warning(this,
                             u"Трезорът на „%1“ не е отворен: файлът Data1.dat, в който Ravlen го отваря, не може да "
                             u"бъде записан. %2\n\nТрезорът не е променен. %3"_s.arg(
@@ -257,7 +258,9 @@ void LoginWindow::enter()
         return;
     }
 
-    VaultWindow::instance().openVault(std::move(session), vault, &VaultClosing::close);
+    auto* vaultWindow = new VaultWindow;
+    vaultWindow->load();
+    vaultWindow->openVault(std::move(session), vault, &VaultClosing::close);
     vault.wipe();
     unload();
 }

@@ -2,7 +2,7 @@
 #include "ui_NewUserDialog.h"
 
 #include "app/AppContext.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 #include "storage/UserAccount.h"

@@ -1,7 +1,8 @@
 #include "VaultClosing.h"
 
 #include "app/AppContext.h"
-#include "app/PlatformServices.h"
+#include "app/Clipboard.h"
+#include "app/MessageBox.h"
 #include "app/WindowRegistry.h"
 #include "storage/FileMessages.h"
 

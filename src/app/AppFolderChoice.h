@@ -29,9 +29,9 @@ public:
     // Users/ holds anything, or the user list names anyone.
     static bool holdsUsers(const QString& folder);
 
-    // The folder to use, made ready; an empty text with *error set when none can be. *notice receives what
-    // the user is to be told about the choice, or an empty text.
-    static QString choose(const Places& places, QString* error, QString* notice = nullptr);
+    // Puts the folder to use, made ready, into *folder; false with *error set when none can be. *notice
+    // receives what the user is to be told about the choice, or an empty text.
+    static bool choose(const Places& places, QString* folder, QString* error, QString* notice = nullptr);
 
 private:
     static bool prepareDataFolder(const Places& places, QString* error);

@@ -1,5 +1,6 @@
+#include "Browser.h"
+
 #include "DetachedHelper.h"
-#include "PlatformServices.h"
 #include "WebAddress.h"
 #include "storage/FileMessages.h"
 
@@ -65,9 +66,9 @@ namespace Browser {
 
 void open(const QString& location, QObject* context, Result done)
 {
+    QUrl url;
     QString refusal;
-    const QUrl url = WebAddress::check(location, &refusal);
-    if (url.isEmpty()) {
+    if (!WebAddress::check(location, &url, &refusal)) {
         done(false, refusal);
         return;
     }

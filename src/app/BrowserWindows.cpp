@@ -1,5 +1,5 @@
 // The Windows side of the browser: the address goes to the default web browser through the shell.
-#include "PlatformServices.h"
+#include "Browser.h"
 #include "WebAddress.h"
 
 #include <QDir>
@@ -52,9 +52,9 @@ namespace Browser {
 
 void open(const QString& location, QObject* context, Result done)
 {
+    QUrl url;
     QString refusal;
-    const QUrl url = WebAddress::check(location, &refusal);
-    if (url.isEmpty()) {
+    if (!WebAddress::check(location, &url, &refusal)) {
         done(false, refusal);
         return;
     }

@@ -1,4 +1,4 @@
-#include "PlatformServices.h"
+#include "Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

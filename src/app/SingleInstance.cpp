@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "storage/Failure.h"
 #include "storage/FileMessages.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,17 @@ SingleInstance::~SingleInstance()
     ::close(m_fd);
 }
 
-SingleInstance::Result SingleInstance::acquire()
+SingleInstance::Result SingleInstance::acquire(QString* error, QString* notice)
+{
+    const Result result = take();
+    if (result != Result::Acquired)
+        return ::fail(error, m_message, result);
+    if (notice)
+        *notice = m_message;
+    return result;
+}
+
+SingleInstance::Result SingleInstance::take()
 {
     if (m_fd >= 0)
         return Result::Acquired;

@@ -19,11 +19,11 @@ class SingleInstance
 {
 public:
     enum class Result {
-        // The lock is this process's; message() is empty, or tells of a broken lock that was replaced.
+        // The lock is this process's; *notice is empty, or tells of a broken lock that was replaced.
         Acquired,
-        // Another copy runs; nothing was touched.
+        // Another copy runs; nothing was touched. *error says so.
         HeldByOther,
-        // The lock cannot be taken; message() says why and, where the user can mend it, how.
+        // The lock cannot be taken; *error says why and, where the user can mend it, how.
         Failed,
     };
 
@@ -32,12 +32,13 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    Result acquire();
-    QString message() const { return m_message; }
+    Result acquire(QString* error, QString* notice = nullptr);
 
     static QString lockFile(const QString& folder); // <folder>/Ravlen.lock
 
 private:
+    Result take();
+
 #ifdef Q_OS_WIN
     // A LockFileEx lock on the file, held through one handle for the run.
     void* m_handle = nullptr;
@@ -56,7 +57,7 @@ private:
     QString m_path;
     QByteArray m_nativePath;
     int m_fd = -1;
-    QString m_message;
+    QString m_message; // what the last take() has to say: why it failed, or what it replaced
     // What kind of broken lock this start replaced, if any.
     QString m_replaced;
     // A second name of another file stood where the lock belongs.

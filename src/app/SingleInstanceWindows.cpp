@@ -3,6 +3,7 @@
 // folder (SMB), so the promises of the Linux side hold; the file is removed when the handle is closed.
 #include "SingleInstance.h"
 
+#include "storage/Failure.h"
 #include "storage/WindowsFiles.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,17 @@ SingleInstance::~SingleInstance()
     ::CloseHandle(m_handle);
 }
 
-SingleInstance::Result SingleInstance::acquire()
+SingleInstance::Result SingleInstance::acquire(QString* error, QString* notice)
+{
+    const Result result = take();
+    if (result != Result::Acquired)
+        return ::fail(error, m_message, result);
+    if (notice)
+        *notice = m_message;
+    return result;
+}
+
+SingleInstance::Result SingleInstance::take()
 {
     if (m_handle)
         return Result::Acquired;

@@ -7,12 +7,15 @@
 
 #include <type_traits>
 
-// One live instance per window class, reached through the class. Referring to a window that is not
-// loaded creates it with its design values and runs its onLoad(), without showing it; unloading runs
-// its onUnload(), which may refuse, and then destroys the window with all its state, so the next
-// reference starts afresh.
+// One live instance per window class. The opener of a window creates it and loads it, which counts it
+// and runs its onLoad(), without showing it; unloading runs its onUnload(), which may refuse, and then
+// destroys the window with all its state, so the next one starts afresh. Code that cannot be handed the
+// window (the end of the session, tests) finds the loaded one through the class; instance() creates and
+// loads one with its design values when none is loaded.
 //
-//     class LoginWindow : public QWidget, public SingleWindow<LoginWindow> { ... void onLoad(); bool onUnload(); };
+//     auto* login = new LoginWindow;
+//     login->load();
+//     login->show();
 //
 // The window class may provide onLoad() and onUnload() (return false to stay loaded).
 template<typename T>
@@ -21,11 +24,8 @@ class SingleWindow
 public:
     static T& instance()
     {
-        if (!s_instance) {
-            s_instance = new T();
-            WindowRegistry::instance().add(s_instance);
-            s_instance->onLoad();
-        }
+        if (!s_instance)
+            (new T())->load();
         return *s_instance;
     }
 
@@ -40,6 +40,17 @@ public:
             window.setModal(true);
             window.exec();
         }
+    }
+
+    // Makes a window just created the loaded one of its class: counted, and its onLoad() run. No other may be
+    // loaded.
+    void load()
+    {
+        T* self = static_cast<T*>(this);
+        Q_ASSERT(!s_instance);
+        s_instance = self;
+        WindowRegistry::instance().add(self);
+        self->onLoad();
     }
 
     // Runs onUnload(); when it agrees, hides and destroys the window. Returns false when the window

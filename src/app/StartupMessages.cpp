@@ -1,6 +1,6 @@
 #include "StartupMessages.h"
 
-#include "PlatformServices.h"
+#include "MessageBox.h"
 
 #include <QtGlobal>
 

@@ -1,20 +1,23 @@
 #include "WebAddress.h"
 
+#include "storage/Failure.h"
+
 using namespace Qt::StringLiterals;
 
 namespace WebAddress {
 
-QUrl check(const QString& location, QString* refusal)
+bool check(const QString& location, QUrl* url, QString* error)
 {
-    const QUrl url = QUrl::fromUserInput(location.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty())
-        return url;
-    if (refusal) {
-        *refusal = location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
-                                                : u"„%1“ не е уеб адрес."_s.arg(location);
+    const QUrl address = QUrl::fromUserInput(location.trimmed());
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !address.host().isEmpty()) {
+        *url = address;
+        return true;
     }
-    return {};
+    url->clear();
+    return fail(error,
+                location.trimmed().isEmpty() ? u"Няма адрес, който да бъде отворен."_s
+                                             : u"„%1“ не е уеб адрес."_s.arg(location));
 }
 
 } // namespace WebAddress

@@ -1,7 +1,7 @@
 #include "EntryEditor.h"
 #include "ui_EntryEditor.h"
 
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 

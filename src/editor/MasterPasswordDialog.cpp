@@ -1,7 +1,7 @@
 #include "MasterPasswordDialog.h"
 #include "ui_MasterPasswordDialog.h"
 
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WindowRegistry.h"
 #include "storage/Cp1251.h"
 

@@ -2,7 +2,7 @@
 #include "ui_PasswordReveal.h"
 
 #include "app/AppIcon.h"
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/WindowRegistry.h"
 
 using namespace Qt::StringLiterals;
@@ -35,6 +35,6 @@ void PasswordReveal::reveal()
     // A wrong password gets no message: the window simply closes, after the password if it was shown.
     m_revealed = m_isMasterPassword(m_ui->masterPasswordEdit->text());
     if (m_revealed)
-        MessageBox::show(this, m_password, u"Ravlen"_s, MessageBox::Icon::Information);
+        MessageBox::show(this, MessageBox::Icon::Information, u"Ravlen"_s, m_password);
     accept();
 }

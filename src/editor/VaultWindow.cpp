@@ -5,7 +5,9 @@
 #include "MasterPasswordDialog.h"
 #include "PasswordReveal.h"
 #include "app/AppContext.h"
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
+#include "app/Clipboard.h"
+#include "app/MessageBox.h"
 #include "app/WhileDrawn.h"
 #include "storage/FileMessages.h"
 
@@ -149,6 +151,9 @@ bool VaultWindow::saveWorkFile(SaveOf what)
     case VaultSession::Error::SetAsideFailed:
     case VaultSession::Error::VaultUnwritable:
     case VaultSession::Error::NotOpen:
+    case VaultSession::Error::SealedVaultDamaged:
+    case VaultSession::Error::NoMemory:
+    case VaultSession::Error::PasswordNeeded:
         break;
     }
     MessageBox::warning(parent,
@@ -240,7 +245,7 @@ void VaultWindow::openLocation()
     // The helper's answer comes later; the window goes on meanwhile.
     Browser::open(m_ui->locationList->currentText(), this, [this](bool opened, const QString& error) {
         if (!opened)
-            MessageBox::show(this, u"Error displaying file"_s, error, MessageBox::Icon::None);
+            MessageBox::show(this, MessageBox::Icon::None, error, u"Error displaying file"_s);
     });
 }
 
@@ -253,7 +258,7 @@ void VaultWindow::revealPassword()
 
 void VaultWindow::showAbout()
 {
-    MessageBox::show(this, u"Ravlen 3.0 — пазител на пароли."_s, u"Инфо"_s, MessageBox::Icon::Information);
+    MessageBox::show(this, MessageBox::Icon::Information, u"Инфо"_s, u"Ravlen 3.0 — пазител на пароли."_s);
 }
 
 void VaultWindow::changeMasterPassword()

@@ -1,6 +1,7 @@
 #include "AppFolder.h"
 
 #include "AppFolderPiece.h"
+#include "Failure.h"
 
 #include <QDir>
 
@@ -56,33 +57,31 @@ QString AppFolder::vaultFile(const QString& userName) const
 
 bool AppFolder::checkInside(const QString& path, QString* error) const
 {
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
     const QString prefix = m_root.endsWith(u'/') ? m_root : m_root + u'/';
     if (m_root.isEmpty() || !path.startsWith(prefix))
-        return fail(u"Причина: „%1“ е извън папката на Ravlen „%2“."_s.arg(QDir::toNativeSeparators(path),
+        return fail(error,
+                    u"Причина: „%1“ е извън папката на Ravlen „%2“."_s.arg(QDir::toNativeSeparators(path),
                                                                            QDir::toNativeSeparators(m_root)));
     const QStringList pieces = path.mid(prefix.size()).split(u'/');
     QString walked = m_root.endsWith(u'/') ? m_root.chopped(1) : m_root;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (piece.isEmpty() || piece == u"."_s || piece == u".."_s)
-            return fail(u"Причина: „%1“ не е път към файл в папката на Ravlen."_s.arg(QDir::toNativeSeparators(path)));
+            return fail(error,
+                        u"Причина: „%1“ не е път към файл в папката на Ravlen."_s.arg(QDir::toNativeSeparators(path)));
         walked += u'/' + piece;
         AppFolderPiece::Kind kind = AppFolderPiece::Kind::Missing;
         QString reason;
         if (!AppFolderPiece::inspect(walked, &kind, &reason))
-            return fail(u"Причина: %2 („%1“)."_s.arg(QDir::toNativeSeparators(walked), reason));
+            return fail(error, u"Причина: %2 („%1“)."_s.arg(QDir::toNativeSeparators(walked), reason));
         if (kind == AppFolderPiece::Kind::Missing)
             return true;
         if (kind == AppFolderPiece::Kind::Link)
-            return fail(u"Причина: „%1“ е препратка към друго място, а Ravlen не следва препратки."_s.arg(
-                QDir::toNativeSeparators(walked)));
+            return fail(error,
+                        u"Причина: „%1“ е препратка към друго място, а Ravlen не следва препратки."_s.arg(
+                            QDir::toNativeSeparators(walked)));
         if (i + 1 < pieces.size() && kind != AppFolderPiece::Kind::Folder)
-            return fail(u"Причина: „%1“ не е папка."_s.arg(QDir::toNativeSeparators(walked)));
+            return fail(error, u"Причина: „%1“ не е папка."_s.arg(QDir::toNativeSeparators(walked)));
     }
     return true;
 }

@@ -9,6 +9,6 @@ namespace AppFolderPiece {
 enum class Kind { Missing, Link, Folder, Other };
 
 // False, with the reason as the end of a sentence, when the piece cannot be looked at.
-bool inspect(const QString& path, Kind* kind, QString* reason);
+bool inspect(const QString& path, Kind* kind, QString* error);
 
 } // namespace AppFolderPiece

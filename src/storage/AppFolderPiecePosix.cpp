@@ -1,5 +1,6 @@
 #include "AppFolderPiece.h"
 
+#include "Failure.h"
 #include "FileMessages.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@
 
 namespace AppFolderPiece {
 
-bool inspect(const QString& path, Kind* kind, QString* reason)
+bool inspect(const QString& path, Kind* kind, QString* error)
 {
     struct stat st
     {
@@ -19,8 +20,7 @@ bool inspect(const QString& path, Kind* kind, QString* reason)
             *kind = Kind::Missing;
             return true;
         }
-        *reason = FileMessages::reason(errno);
-        return false;
+        return fail(error, FileMessages::reason(errno));
     }
     *kind = S_ISLNK(st.st_mode) ? Kind::Link : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
     return true;

@@ -1,11 +1,12 @@
 #include "AppFolderPiece.h"
 
+#include "Failure.h"
 #include "WindowsFiles.h"
 
 namespace AppFolderPiece {
 
 // A symbolic link and a junction are both reparse points, and neither is followed.
-bool inspect(const QString& path, Kind* kind, QString* reason)
+bool inspect(const QString& path, Kind* kind, QString* error)
 {
     const WindowsFiles::Entry entry = WindowsFiles::inspect(path);
     if (!entry.exists) {
@@ -13,8 +14,7 @@ bool inspect(const QString& path, Kind* kind, QString* reason)
             *kind = Kind::Missing;
             return true;
         }
-        *reason = WindowsFiles::reason(entry.error);
-        return false;
+        return fail(error, WindowsFiles::reason(entry.error));
     }
     if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         *kind = Kind::Link;

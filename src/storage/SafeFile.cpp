@@ -1,5 +1,6 @@
 #include "SafeFile.h"
 
+#include "Failure.h"
 #include "FileMessages.h"
 #include "MemoryWipe.h"
 
@@ -56,13 +57,6 @@ public:
 private:
     int m_fd;
 };
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // What stands under the name, for a message; the empty text when it is a regular file.
 QString refusedKind(const struct stat& st)

@@ -1,6 +1,7 @@
 // The Windows side of SafeFile: the same promises as on Linux, made with the wide Windows calls.
 #include "SafeFile.h"
 
+#include "Failure.h"
 #include "FileMessages.h"
 #include "MemoryWipe.h"
 #include "WindowsFiles.h"
@@ -20,13 +21,6 @@ using WindowsFiles::Handle;
 using WindowsFiles::wide;
 
 namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // What stands under the name, for a message; the empty text when it is a plain file of one name.
 // A link or a junction is a reparse point; a second name (a hard link) would let the file be read or

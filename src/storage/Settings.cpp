@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Failure.h"
 #include "SafeFile.h"
 
 #include <QDir>
@@ -62,11 +63,6 @@ bool Settings::isSafeOffset(int offset)
 
 bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
 {
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
     // Editors on some systems begin a UTF-8 file with a byte-order mark.
     const QByteArray text = ini.startsWith(Utf8Bom) ? ini.mid(qsizetype(sizeof(Utf8Bom) - 1)) : ini;
     Settings result;
@@ -78,28 +74,31 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
         const QString where = lineReference(i + 1, line);
         if (line.startsWith('[')) {
             if (!line.endsWith(']'))
-                return fail(u"%1 започва раздел, но не завършва с „]“."_s.arg(where));
+                return fail(error, u"%1 започва раздел, но не завършва с „]“."_s.arg(where));
             continue;
         }
         const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
-            return fail(u"%1 не е във вида „име=стойност“."_s.arg(where));
+            return fail(error, u"%1 не е във вида „име=стойност“."_s.arg(where));
         const QByteArray key = line.left(eq).trimmed().toLower();
         const QByteArray value = line.mid(eq + 1).trimmed();
         bool ok = false;
         const int number = isDecimalInteger(value) ? value.toInt(&ok, 10) : 0;
         if (key == "offset") {
             if (!isDecimalInteger(value))
-                return fail(u"%1 дава на offset стойност, която не е цяло число."_s.arg(where));
+                return fail(error, u"%1 дава на offset стойност, която не е цяло число."_s.arg(where));
             if (!ok || !isSafeOffset(number))
-                return fail(u"%1 дава на offset стойност, която Ravlen не може да използва; обичайната е 7 (може и "
+                return fail(error,
+                            u"%1 дава на offset стойност, която Ravlen не може да използва; обичайната е 7 (може и "
                             u"например 2, 5, 6, 8, 9)."_s.arg(where));
             result.offset = number;
         } else if (key == "clipboardseconds") {
             if (!isDecimalInteger(value))
-                return fail(u"%1 дава на clipboardSeconds стойност, която не е цяло число секунди."_s.arg(where));
+                return fail(error,
+                            u"%1 дава на clipboardSeconds стойност, която не е цяло число секунди."_s.arg(where));
             if (!ok || number < 0 || number > MaxClipboardSeconds)
-                return fail(u"%1 дава на clipboardSeconds стойност извън границите от 0 до %2 секунди (при 0 "
+                return fail(error,
+                            u"%1 дава на clipboardSeconds стойност извън границите от 0 до %2 секунди (при 0 "
                             u"клипбордът се изчиства чак при затваряне на трезора)."_s.arg(
                                 where, QString::number(MaxClipboardSeconds)));
             result.clipboardSeconds = number;
@@ -110,10 +109,12 @@ bool Settings::parse(const QByteArray& ini, Settings* settings, QString* error)
             else if (format == "sealed")
                 result.vaultFormat = VaultFormat::Sealed;
             else
-                return fail(u"%1 дава на vaultFormat стойност, която Ravlen не познава; възможни са „scrambled“ "
+                return fail(error,
+                            u"%1 дава на vaultFormat стойност, която Ravlen не познава; възможни са „scrambled“ "
                             u"(разбъркани, както досега) и „sealed“ (шифровани с паролата за достъп)."_s.arg(where));
         } else {
-            return fail(u"%1 съдържа настройка, която Ravlen не познава; познати са „offset“, „clipboardSeconds“ "
+            return fail(error,
+                        u"%1 съдържа настройка, която Ravlen не познава; познати са „offset“, „clipboardSeconds“ "
                         u"и „vaultFormat“."_s.arg(where));
         }
     }
@@ -130,19 +131,15 @@ bool Settings::load(const QString& path, Settings* settings, QString* error)
     }
     QByteArray content;
     QString why;
-    if (!SafeFile::read(path, &content, &why, MaxFileSize)) {
-        if (error)
-            *error = u"Ravlen не може да стартира, защото файлът с настройки Ravlen.ini не може да бъде прочетен. "
-                     u"%1\n\nТрезорите не са засегнати. Поправете това или изтрийте Ravlen.ini и стартирайте Ravlen "
-                     u"отново."_s.arg(why);
-        return false;
-    }
-    if (!parse(content, settings, &why)) {
-        if (error)
-            *error = u"Ravlen не може да стартира, защото не разбира файла с настройки Ravlen.ini. %1\n\n"
-                     u"Трезорите не са засегнати. Поправете или изтрийте този ред в „%2“ и стартирайте Ravlen "
-                     u"отново."_s.arg(why, QDir::toNativeSeparators(path));
-        return false;
-    }
+    if (!SafeFile::read(path, &content, &why, MaxFileSize))
+        return fail(error,
+                    u"Ravlen не може да стартира, защото файлът с настройки Ravlen.ini не може да бъде прочетен. "
+                    u"%1\n\nТрезорите не са засегнати. Поправете това или изтрийте Ravlen.ini и стартирайте Ravlen "
+                    u"отново."_s.arg(why));
+    if (!parse(content, settings, &why))
+        return fail(error,
+                    u"Ravlen не може да стартира, защото не разбира файла с настройки Ravlen.ini. %1\n\n"
+                    u"Трезорите не са засегнати. Поправете или изтрийте този ред в „%2“ и стартирайте Ravlen "
+                    u"отново."_s.arg(why, QDir::toNativeSeparators(path)));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "UserAccount.h"
 
 #include "Cp1251.h"
+#include "Failure.h"
 #include "FileMessages.h"
 #include "OwnEntry.h"
 #include "SafeFile.h"
@@ -37,12 +38,6 @@ NameProblem windowsProblem(const QString& name)
         && base[3] <= u'9')
         return NameProblem::DeviceName;
     return NameProblem::None;
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
 }
 
 // A name as a message may show it: a control character would break the line or hide.
@@ -171,16 +166,12 @@ bool vaultFileOf(const AppFolder& folder, const QString& name, QString* path, QS
 {
     if (path)
         path->clear();
-    if (name.isEmpty()) {
-        setError(error, u"Празният ред в списъка не е потребител. Изберете име от списъка."_s);
-        return false;
-    }
-    if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
-        setError(error,
-                 u"Причина: името „%1“ %2, а такова име не може да бъде име на трезор."_s.arg(printable(name),
-                                                                                              describe(problem)));
-        return false;
-    }
+    if (name.isEmpty())
+        return fail(error, u"Празният ред в списъка не е потребител. Изберете име от списъка."_s);
+    if (const NameProblem problem = checkName(name); problem != NameProblem::None)
+        return fail(error,
+                    u"Причина: името „%1“ %2, а такова име не може да бъде име на трезор."_s.arg(printable(name),
+                                                                                                 describe(problem)));
     const QString vault = folder.vaultFile(name);
     if (!folder.checkInside(vault, error))
         return false;
@@ -195,59 +186,44 @@ bool checkTemplate(const QByteArray& content, int offset, QString* error)
     const auto asWritten = [&content](int offset) {
         return Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::AsWritten;
     };
-    if (Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::Empty) {
-        setError(error, templateDamaged(u"е празен"_s));
-        return false;
-    }
+    if (Vault::decode(content, Vault::Source::VaultFile, offset, nullptr, nullptr) == Vault::Reading::Empty)
+        return fail(error, templateDamaged(u"е празен"_s));
     if (asWritten(offset))
         return true;
     for (int other = 1; other <= 255; ++other) {
         if (other != offset && Settings::isSafeOffset(other) && asWritten(other)) {
             // The settings say how vaults are scrambled; this template was made with another setting.
-            setError(error,
-                     u"Образецът за нов трезор MatricaZaFiles.dat е направен за настройка offset=%1, а в "
-                     u"Ravlen.ini е зададено offset=%2. Върнете offset=%1 в Ravlen.ini или копирайте "
-                     u"MatricaZaFiles.dat отново от инсталацията на Ravlen."_s.arg(other)
-                         .arg(offset));
-            return false;
+            return fail(error,
+                        u"Образецът за нов трезор MatricaZaFiles.dat е направен за настройка offset=%1, а в "
+                        u"Ravlen.ini е зададено offset=%2. Върнете offset=%1 в Ravlen.ini или копирайте "
+                        u"MatricaZaFiles.dat отново от инсталацията на Ravlen."_s.arg(other)
+                            .arg(offset));
         }
     }
-    setError(error, templateDamaged(u"е повреден"_s));
-    return false;
+    return fail(error, templateDamaged(u"е повреден"_s));
 }
 
 bool create(const AppFolder& folder, const QString& name, int offset, QString* error)
 {
     QString why;
-    if (const NameProblem problem = checkName(name); problem != NameProblem::None) {
-        setError(error, u"Името „%1“ %2. Изберете друго име."_s.arg(printable(name), describe(problem)));
-        return false;
-    }
-    if (!folder.checkInside(folder.vaultFile(name), &why)) {
-        setError(error, why + u" Изберете друго име."_s);
-        return false;
-    }
+    if (const NameProblem problem = checkName(name); problem != NameProblem::None)
+        return fail(error, u"Името „%1“ %2. Изберете друго име."_s.arg(printable(name), describe(problem)));
+    if (!folder.checkInside(folder.vaultFile(name), &why))
+        return fail(error, why + u" Изберете друго име."_s);
     QByteArray vault;
     // Read and checked first: a missing or unusable template must not leave an empty folder behind.
-    if (!SafeFile::read(folder.templateVault(), &vault, &why)) {
-        setError(error,
-                 u"Образецът за нов трезор MatricaZaFiles.dat не може да бъде прочетен. %1 Копирайте го отново "
-                 u"от инсталацията на Ravlen."_s.arg(why));
-        return false;
-    }
-    if (!checkTemplate(vault, offset, &why)) {
-        setError(error, why);
-        return false;
-    }
+    if (!SafeFile::read(folder.templateVault(), &vault, &why))
+        return fail(error,
+                    u"Образецът за нов трезор MatricaZaFiles.dat не може да бъде прочетен. %1 Копирайте го отново "
+                    u"от инсталацията на Ravlen."_s.arg(why));
+    if (!checkTemplate(vault, offset, &why))
+        return fail(error, why);
     const bool takenOver = SafeFile::entryExists(folder.userFolder(name)) && isUnfinishedWith(folder, name, vault);
-    if (!takenOver && !SafeFile::makePrivateFolder(folder.userFolder(name), &why)) {
-        setError(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
-        return false;
-    }
+    if (!takenOver && !SafeFile::makePrivateFolder(folder.userFolder(name), &why))
+        return fail(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
     if (!SafeFile::write(folder.vaultFile(name), vault, &why)) {
         discard(folder, name);
-        setError(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
-        return false;
+        return fail(error, why + u' ' + FileMessages::retryStep(why, u"опитайте отново"_s));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "UserList.h"
 
+#include "Failure.h"
 #include "SafeFile.h"
 #include "TextFile.h"
 
@@ -94,15 +95,13 @@ bool UserList::read(const QString& path, UserList* list, QString* error)
         return false;
     // Such a name would stall the login's list for minutes while it is laid out, and could be no user's.
     if (const qsizetype line = lineOfTooLongName(content, MaxNameLength); line > 0) {
-        if (error) {
-            *error = u"На ред %1 на файла „%2“ има име, по-дълго от %3 знака, а такова име не може да има нито "
-                     u"един потребител. Затова Ravlen не показва списъка с потребители и не променя файла; "
-                     u"трезорите не са засегнати. Премахнете този ред с текстов редактор или върнете файла от "
-                     u"резервно копие и стартирайте Ravlen отново."_s.arg(line)
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(MaxNameLength);
-        }
-        return false;
+        return fail(error,
+                    u"На ред %1 на файла „%2“ има име, по-дълго от %3 знака, а такова име не може да има нито един "
+                    u"потребител. Затова Ravlen не показва списъка с потребители и не променя файла; трезорите не "
+                    u"са засегнати. Премахнете този ред с текстов редактор или върнете файла от резервно копие и "
+                    u"стартирайте Ravlen отново."_s.arg(line)
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(MaxNameLength));
     }
     *list = parse(content, true);
     return true;

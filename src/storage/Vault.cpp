@@ -1,6 +1,7 @@
 #include "Vault.h"
 
 #include "Cp1251.h"
+#include "Failure.h"
 #include "MemoryWipe.h"
 #include "TextFile.h"
 #include "VaultCodec.h"
@@ -14,8 +15,7 @@ Vault::Reading Vault::decode(const QByteArray& content, Source source, int offse
     Reading reading = Reading::Empty;
     Vault parsed;
     if (text.isEmpty()) {
-        if (error)
-            *error = u"трезорът е празен"_s;
+        fail(error, u"трезорът е празен"_s);
     } else if (!parse(text, &parsed, error)) {
         reading = Reading::Incomplete;
     } else {
@@ -41,11 +41,9 @@ bool Vault::parse(const QByteArray& text, Vault* vault, QString* error)
     for (int i = 0; i < FieldCount; ++i) {
         if (!reader.readField(&fields[i])) {
             // A half-read vault written back would lose the slots that were not read.
-            if (error)
-                *error = u"трезорът е непълен (липсва част от местата му)"_s;
             for (QString& field : fields)
                 MemoryWipe::release(field);
-            return false;
+            return fail(error, u"трезорът е непълен (липсва част от местата му)"_s);
         }
     }
     Vault result;

@@ -56,22 +56,22 @@ public:
     // Decodes the user's vault file and checks that it is whole and that the typed password is its
     // master password; only then writes the work file (from the parsed vault, so that an unchanged
     // vault goes back byte for byte) and the record of its owner. A wrong password writes nothing.
-    Error open(const QString& userName, const QString& typedPassword, Vault* vault, QString* reason);
+    Error open(const QString& userName, const QString& typedPassword, Vault* vault, QString* error);
 
     // Rewrites the work file with the vault, provided it still holds what this session last wrote.
-    Error save(const Vault& vault, QString* reason);
+    Error save(const Vault& vault, QString* error);
 
     // Scrambles the work file back into the vault file, provided it still holds what this session last
     // wrote and a whole vault. The work file is left as it is: wipe() comes after.
-    Error close(QString* reason);
+    Error close(QString* error);
 
     // Writes the vault given (what the data window last saved) into the vault file, without reading
     // the work file: the way to close when the work file can no longer be trusted. abandon() comes after.
-    Error closeFrom(const Vault& lastSaved, QString* reason);
+    Error closeFrom(const Vault& lastSaved, QString* error);
 
     // Overwrites the work file with the closing marker and removes the owner record. The session is
     // then no longer open.
-    bool wipe(QString* reason);
+    bool wipe(QString* error);
 
     // Gives the session up without touching the work file, whose content is no longer this session's:
     // the owner record goes if it still names this user, so that no later start takes the work file for
@@ -84,19 +84,19 @@ public:
     // vault. Error::None with *userName empty means there is nothing to take over. WorkFileUnclaimed: a
     // whole vault that cannot go back to anyone, which setAside() moves out of the way. WorkFileForeign:
     // the work file is another account's or cannot be read, and nothing may touch it.
-    Error adoptUnclosed(QString* userName, QString* reason);
+    Error adoptUnclosed(QString* userName, QString* error);
 
     // After adoptUnclosed(): whether the work file is sealed and its key still to be derived.
     bool needsPassword() const { return isOpen() && m_locked; }
     // Derives the key of a sealed work file taken over by adoptUnclosed(): WrongPassword, or
     // WorkFileDamaged, or None with the session ready to close.
-    Error unlock(const QString& password, QString* reason);
+    Error unlock(const QString& password, QString* error);
 
     // Moves the vault in the work file, as adoptUnclosed() or this session last saw it, into a file of its
     // own: in its owner's folder when adoptUnclosed() named one (the application folder when that folder
     // cannot take it), else in the application folder. The work file then holds the closing marker, the
     // owner record goes, and the session is no longer open. *path is the new file.
-    Error setAside(QString* path, QString* reason);
+    Error setAside(QString* path, QString* error);
 
     bool isOpen() const { return !m_userName.isEmpty(); }
     bool isSealed() const { return !m_key.isNull() || m_locked; }
@@ -104,19 +104,19 @@ public:
 
     // What the windows may do to the work file outside a session: write the idle marker, unless the work
     // file holds a vault that was never put back; and, at start, remove what a cut-short save left.
-    static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* reason);
+    static bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker, QString* error);
     static void removeLeftovers(const AppFolder& folder);
 
 private:
-    Error checkWorkFile(QByteArray* content, QString* reason) const;
-    bool writeWorkFile(const QByteArray& content, QString* reason);
-    Error writeVaultFile(const Vault& vault, QString* reason);
+    Error checkWorkFile(QByteArray* content, QString* error) const;
+    bool writeWorkFile(const QByteArray& content, QString* error);
+    Error writeVaultFile(const Vault& vault, QString* error);
     // The bytes that store the vault: sealed under the session's key (a new key when the master
     // password is no longer the key's, in *newKey), or plain.
-    Error storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* reason) const;
+    Error storedForm(const Vault& vault, QByteArray* bytes, SealedKey* newKey, QString* error) const;
     Error openSealed(
-        const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* reason) const;
-    bool writeRecord(const QString& userName, const QByteArray& digest, QString* reason);
+        const QByteArray& content, const QString& typedPassword, Vault* vault, SealedKey* key, QString* error) const;
+    bool writeRecord(const QString& userName, const QByteArray& digest, QString* error);
     void removeOwnRecord();
 
     AppFolder m_folder;

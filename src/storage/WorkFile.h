@@ -25,11 +25,11 @@ bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker,
 // True when the path is a regular file (not a link) of the user running the program that nobody else
 // may write: the only kind of file that may decide whose vault is written where. Otherwise false with
 // the reason, naming the file.
-bool isPrivateRegularFile(const QString& path, QString* why);
+bool isPrivateRegularFile(const QString& path, QString* error);
 // True when the path is a regular file (not a link) of another account on the computer: it may hold that
-// account's vault, and is never written over, moved or removed. *why (when given) then says whose it is
+// account's vault, and is never written over, moved or removed. *error (when given) then says whose it is
 // and what that account must do.
-bool belongsToAnotherAccount(const QString& path, QString* why);
+bool belongsToAnotherAccount(const QString& path, QString* error);
 // True when the path is a regular file, not a link.
 bool isRegularFile(const QString& path);
 // The login name of the account that owns the file, or its number when the system does not know it.

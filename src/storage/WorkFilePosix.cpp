@@ -1,5 +1,7 @@
 #include "WorkFile.h"
 
+#include "Failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,32 +14,24 @@ using namespace Qt::StringLiterals;
 
 namespace WorkFile {
 
-bool isPrivateRegularFile(const QString& path, QString* why)
+bool isPrivateRegularFile(const QString& path, QString* error)
 {
     const QString name = QDir::toNativeSeparators(path);
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        *why = u"файлът „%1“ липсва."_s.arg(name);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = u"„%1“ не е обикновен файл."_s.arg(name);
-        return false;
-    }
-    if (st.st_uid != ::getuid()) {
-        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name);
-        return false;
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name);
-        return false;
-    }
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return fail(error, u"файлът „%1“ липсва."_s.arg(name));
+    if (!S_ISREG(st.st_mode))
+        return fail(error, u"„%1“ не е обикновен файл."_s.arg(name));
+    if (st.st_uid != ::getuid())
+        return fail(error, u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return fail(error, u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name));
     return true;
 }
 
-bool belongsToAnotherAccount(const QString& path, QString* why)
+bool belongsToAnotherAccount(const QString& path, QString* error)
 {
     struct stat st
     {
@@ -45,10 +39,11 @@ bool belongsToAnotherAccount(const QString& path, QString* why)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
         return false;
     const QString account = ownerAccount(path);
-    if (why)
-        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
-               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
-                   QFileInfo(path).fileName(), account);
+    fail(error,
+         u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+         u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+             QFileInfo(path).fileName(), account));
+    // Another account's file is what the caller looks for, not a failure of the look.
     return true;
 }
 

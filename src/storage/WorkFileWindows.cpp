@@ -1,3 +1,4 @@
+#include "Failure.h"
 #include "WindowsFiles.h"
 #include "WorkFile.h"
 
@@ -35,18 +36,14 @@ namespace WorkFile {
 // The closest that Windows has to the owner and mode check of Linux: the file's owner is the running
 // account, and its security grants no other account (the system and the administrators aside) a right
 // to change it.
-bool isPrivateRegularFile(const QString& path, QString* why)
+bool isPrivateRegularFile(const QString& path, QString* error)
 {
     const QString name = QDir::toNativeSeparators(path);
     const WindowsFiles::Entry entry = WindowsFiles::inspect(path);
-    if (!entry.exists) {
-        *why = u"файлът „%1“ липсва."_s.arg(name);
-        return false;
-    }
-    if (entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-        *why = u"„%1“ не е обикновен файл."_s.arg(name);
-        return false;
-    }
+    if (!entry.exists)
+        return fail(error, u"файлът „%1“ липсва."_s.arg(name));
+    if (entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return fail(error, u"„%1“ не е обикновен файл."_s.arg(name));
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -59,10 +56,8 @@ bool isPrivateRegularFile(const QString& path, QString* why)
                                 &dacl,
                                 nullptr,
                                 &descriptor)
-        != ERROR_SUCCESS) {
-        *why = u"правата върху файла „%1“ не могат да бъдат проверени."_s.arg(name);
-        return false;
-    }
+        != ERROR_SUCCESS)
+        return fail(error, u"правата върху файла „%1“ не могат да бъдат проверени."_s.arg(name));
     QByteArray self = WindowsFiles::currentUserSid();
     const PSID selfSid = self.isEmpty() ? nullptr : static_cast<PSID>(self.data());
     const auto done = [descriptor](bool result) {
@@ -70,7 +65,7 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         return result;
     };
     if (!selfSid || !owner || !::EqualSid(owner, selfSid)) {
-        *why = u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name);
+        fail(error, u"файлът „%1“ принадлежи на друг потребител на компютъра."_s.arg(name));
         return done(false);
     }
     // No list at all lets everyone do everything.
@@ -90,7 +85,7 @@ bool isPrivateRegularFile(const QString& path, QString* why)
         othersMayWrite = true;
     }
     if (othersMayWrite) {
-        *why = u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name);
+        fail(error, u"във файла „%1“ могат да пишат и други потребители на компютъра."_s.arg(name));
         return done(false);
     }
     return done(true);
@@ -126,7 +121,7 @@ bool isPlainFile(const QString& path)
 
 // Another account's file: its owner is known and is neither the running account nor one that stands
 // above every file (the administrators own files that an administrator's programs create).
-bool belongsToAnotherAccount(const QString& path, QString* why)
+bool belongsToAnotherAccount(const QString& path, QString* error)
 {
     if (!isPlainFile(path))
         return false;
@@ -138,10 +133,11 @@ bool belongsToAnotherAccount(const QString& path, QString* why)
     if (::EqualSid(ownerSid, static_cast<PSID>(self.data())) || isMachineAuthority(ownerSid))
         return false;
     const QString account = ownerAccount(path);
-    if (why)
-        *why = u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
-               u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
-                   QFileInfo(path).fileName(), account);
+    fail(error,
+         u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+         u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+             QFileInfo(path).fileName(), account));
+    // Another account's file is what the caller looks for, not a failure of the look.
     return true;
 }
 

@@ -5,10 +5,10 @@
 // it removes the user's folder, so that the vault cannot go back, presses "Затвори" and prints "asking"
 // once the close question is shown. SIGTERM, SIGHUP and SIGINT end it the way the program itself ends.
 #include "LoginDriver.h"
+#include "Program.h"
 #include "VaultWindowDriver.h"
 
 #include "access/LoginWindow.h"
-#include "access/ProgramStart.h"
 #include "app/AppContext.h"
 #include "app/Appearance.h"
 #include "app/WindowRegistry.h"
@@ -47,7 +47,8 @@ int main(int argc, char* argv[])
             settings.vaultFormat = Settings::VaultFormat::Sealed;
     }
     AppContext::set(AppFolder(QString::fromLocal8Bit(argv[1])), settings);
-    ProgramStart::endSessionOnSignals(app);
+    Program program(app);
+    program.endSessionOnSignals();
 
     LoginDriver::logIn(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultWindow* vault = VaultWindow::loaded();

@@ -4,8 +4,8 @@
 #include "WindowSuite.h"
 
 #include "access/LoginWindow.h"
-#include "access/ProgramStart.h"
 #include "access/UnclosedSealedDialog.h"
+#include "access/VaultRecovery.h"
 #include "editor/VaultWindow.h"
 #include "storage/Cp1251.h"
 #include "storage/SafeFile.h"
@@ -96,7 +96,7 @@ private slots:
         TestFolder& folder = *m_folder;
         leaveAnUnclosedVault(folder);
         MessageLog log;
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().title, u"Ravlen"_s);
         QVERIFY(log.last().prompt.contains(User));
@@ -118,7 +118,7 @@ private slots:
         const QByteArray vaultBefore = readFile(folder.folder().vaultFile(User));
         MessageLog log;
         MessageBox::setNextAnswer(false);
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
 
         // Out of the work file, into a file of its own in its owner's folder.
@@ -149,8 +149,8 @@ private slots:
 
         // The next start offers it again; "Върни" puts it back as the close would have.
         log.clear();
-        QVERIFY(ProgramStart::offerUnclosedVault());
-        ProgramStart::offerSetAsideVaults(nullptr, User);
+        QVERIFY(VaultRecovery::offerUnclosedVault());
+        VaultRecovery::offerSetAsideVaults(nullptr, User);
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(folder.decodeVaultFile(User), saved());
         QCOMPARE(readFile(folder.folder().vaultFile(User)),
@@ -164,7 +164,7 @@ private slots:
         leaveAnUnclosedVault(folder);
         MessageLog log;
         MessageBox::setNextAnswer(false);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         log.clear();
 
         // "Върни", the default, before the old vault file is opened: the window shows the saves.
@@ -188,7 +188,7 @@ private slots:
         const QByteArray vault = readFile(folder.folder().vaultFile(User));
         const QByteArray work = folder.workFileBytes();
         MessageLog log;
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(readFile(folder.folder().vaultFile(User)), vault);
@@ -223,7 +223,7 @@ private slots:
             QVERIFY(SafeFile::write(folder.folder().workFileOwner(), text, nullptr));
         }
         MessageLog log;
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         const QStringList aside = QDir(folder.path()).entryList({u"Незатворен трезор *.Dat"_s}, QDir::Files);
         QCOMPARE(aside.size(), 1);
@@ -249,7 +249,7 @@ private slots:
         const QByteArray vault = readFile(folder.folder().vaultFile(User));
         folder.writeWorkVault(sampleVault(u"evil"_s));
         MessageLog log;
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         QCOMPARE(log.last().icon, MessageBox::Icon::Warning);
         QCOMPARE(readFile(folder.folder().vaultFile(User)), vault);
@@ -286,7 +286,7 @@ private slots:
         const QByteArray work = folder.workFileBytes();
         const QString account = WorkFile::ownerAccount(folder.folder().workFile());
         MessageLog log;
-        QVERIFY(!ProgramStart::offerUnclosedVault());
+        QVERIFY(!VaultRecovery::offerUnclosedVault());
         QCOMPARE(log.shown().size(), 1);
         QVERIFY2(log.last().prompt.contains(account), qPrintable(log.last().prompt));
         // The login, a wrong password and "Затвори" all leave it as it is.
@@ -310,7 +310,7 @@ private slots:
         leaveAnUnclosedSealedVault(folder);
         MessageLog log;
         answer(SealedPassword, Qt::Key_Return);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QVERIFY2(log.isEmpty(), qPrintable(log.prompts().join(u'\n')));
         QVERIFY(SealedVault::isSealed(readFile(folder.folder().vaultFile(User))));
         QCOMPARE(vaultFileContent(folder), saved(SealedPassword));
@@ -332,7 +332,7 @@ private slots:
             }
         };
         answer(u"главна-парола"_s, Qt::Key_Return);
-        ProgramStart::offerUnclosedVault();
+        VaultRecovery::offerUnclosedVault();
         QCOMPARE(log.prompts(), QStringList {u"Грешна парола"_s});
         QCOMPARE(vaultFileContent(folder), saved(SealedPassword));
         QCOMPARE(folder.workFileBytes(), TestFolder::marker(u"1"_s));
@@ -346,7 +346,7 @@ private slots:
         const QByteArray vaultFile = readFile(folder.folder().vaultFile(User));
         MessageLog log;
         answer(SealedPassword.left(3), Qt::Key_Escape);
-        QVERIFY(ProgramStart::offerUnclosedVault());
+        QVERIFY(VaultRecovery::offerUnclosedVault());
         QVERIFY(log.isEmpty());
         QCOMPARE(readFile(folder.folder().vaultFile(User)), vaultFile);
         const QList<SetAsideVault> setAside = SetAsideVault::of(folder.folder(), User, Settings::DefaultOffset);

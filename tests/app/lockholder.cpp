@@ -15,9 +15,11 @@ int main(int argc, char* argv[])
     if (argc < 2)
         return 2;
     SingleInstance instance(QString::fromLocal8Bit(argv[1]));
-    const auto result = instance.acquire();
-    if (!instance.message().isEmpty())
-        std::fprintf(stderr, "%s\n", qUtf8Printable(instance.message()));
+    // Whatever it has to say, a failure or a replaced lock, goes to standard error.
+    QString said;
+    const auto result = instance.acquire(&said, &said);
+    if (!said.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(said));
     if (result != SingleInstance::Result::Acquired) {
         std::puts(result == SingleInstance::Result::HeldByOther ? "busy" : "failed");
         return 1;

@@ -34,7 +34,9 @@ private slots:
         Installation installed;
         const auto& places = installed.places;
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), places.dataFolder);
+        QString chosen;
+        QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, places.dataFolder);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         for (const QString& folder : {places.dataFolder, places.dataFolder + u"/Users"_s}) {
@@ -54,13 +56,16 @@ private slots:
         Installation installed;
         const auto& places = installed.places;
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), places.dataFolder);
+        QString chosen;
+        QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, places.dataFolder);
         writeFile(places.dataFolder + u"/Users/Ана/Ана.Dat"_s, "vault"_ba);
         writeFile(places.dataFolder + u"/Ravlen.dat"_s, "users"_ba);
         writeFile(places.templateCandidates.first(), "a newer installed template"_ba);
         const QStringList before = listing(places.dataFolder);
 
-        QCOMPARE(AppFolderChoice::choose(places, &error), places.dataFolder);
+        QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, places.dataFolder);
         QCOMPARE(listing(places.dataFolder), before);
     }
 
@@ -85,7 +90,9 @@ private slots:
             writeFile(places.dataFolder + u"/MatricaZaFiles.dat"_s, "the user's own template"_ba);
 
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), places.dataFolder);
+        QString chosen;
+        QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, places.dataFolder);
         QVERIFY(QFileInfo(places.dataFolder + u"/Users"_s).isDir());
         QCOMPARE(readFile(places.dataFolder + u"/MatricaZaFiles.dat"_s),
                  hasTemplate ? "the user's own template"_ba : Template);
@@ -102,7 +109,9 @@ private slots:
         places.templateCandidates
             = {installed.dir.filePath(u"missing/MatricaZaFiles.dat"_s), other, places.templateCandidates.first()};
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), places.dataFolder);
+        QString chosen;
+        QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, places.dataFolder);
         QCOMPARE(readFile(places.dataFolder + u"/MatricaZaFiles.dat"_s), "second"_ba);
     }
 
@@ -112,7 +121,9 @@ private slots:
         auto places = installed.places;
         places.templateCandidates = {installed.dir.filePath(u"missing/MatricaZaFiles.dat"_s)};
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), QString());
+        QString chosen;
+        QVERIFY(!AppFolderChoice::choose(places, &chosen, &error));
+        QCOMPARE(chosen, QString());
         QVERIFY(error.contains(u"MatricaZaFiles.dat"_s));
         QVERIFY(error.contains(QDir::toNativeSeparators(places.templateCandidates.first())));
         QVERIFY(!QFileInfo::exists(installed.dir.filePath(u"home"_s)));
@@ -124,7 +135,9 @@ private slots:
         auto places = installed.places;
         writeFile(installed.dir.filePath(u"home/.local"_s), "a file where a folder should be"_ba);
         QString error;
-        QCOMPARE(AppFolderChoice::choose(places, &error), QString());
+        QString chosen;
+        QVERIFY(!AppFolderChoice::choose(places, &chosen, &error));
+        QCOMPARE(chosen, QString());
         QVERIFY(!error.isEmpty());
     }
 

@@ -61,7 +61,9 @@ void TestAppFolderChoiceWindows::portableFolderIsUsedAsItIs()
     QCOMPARE(QDir(program).entryList(QDir::Files), QStringList {u"MatricaZaFiles.dat"_s});
     AppFolderChoice::Places places {program, dir.filePath(u"Local/Ravlen"_s), {}};
     QString error;
-    QCOMPARE(AppFolderChoice::choose(places, &error), program);
+    QString chosen;
+    QVERIFY2(AppFolderChoice::choose(places, &chosen, &error), qPrintable(error));
+    QCOMPARE(chosen, program);
     QVERIFY(!QFileInfo::exists(places.dataFolder));
 }
 
@@ -84,15 +86,18 @@ void TestAppFolderChoiceWindows::dataFolderIsMadeFromTheTemplate()
     writeFile(installedTemplate, "template vault");
     AppFolderChoice::Places places {program, local + u"/Ravlen"_s, {installedTemplate}};
     QString error;
+    QString chosen;
     QString notice;
-    QCOMPARE(AppFolderChoice::choose(places, &error, &notice), places.dataFolder);
+    QVERIFY2(AppFolderChoice::choose(places, &chosen, &error, &notice), qPrintable(error));
+    QCOMPARE(chosen, places.dataFolder);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const AppFolder data(places.dataFolder);
     QVERIFY(QFileInfo(data.usersFolder()).isDir());
     QCOMPARE(contentOf(data.templateVault()), QByteArray("template vault"));
     // The next start finds it ready and replaces nothing.
     writeFile(installedTemplate, "a newer template");
-    QCOMPARE(AppFolderChoice::choose(places, &error, &notice), places.dataFolder);
+    QVERIFY2(AppFolderChoice::choose(places, &chosen, &error, &notice), qPrintable(error));
+    QCOMPARE(chosen, places.dataFolder);
     QCOMPARE(contentOf(data.templateVault()), QByteArray("template vault"));
 }
 

@@ -1,4 +1,4 @@
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
 #include "app/SingleInstance.h"
 
 #include <QDir>
@@ -192,7 +192,7 @@ private slots:
     {
         QTemporaryDir dir;
         SingleInstance lock(dir.path());
-        QCOMPARE(lock.acquire(), SingleInstance::Result::Acquired);
+        QCOMPARE(lock.acquire(nullptr), SingleInstance::Result::Acquired);
         // A file opened without close-on-exec, as a library might.
         const QString plain = dir.filePath(u"plain.txt"_s);
         const int plainFd = ::open(QFile::encodeName(plain).constData(), O_CREAT | O_RDWR, 0600);

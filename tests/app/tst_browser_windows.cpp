@@ -1,5 +1,5 @@
 // "Отиди" on Windows: web addresses only, to the shell's default browser, failures told.
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
 
 #include <QTest>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "MessageDialogDriver.h"
 
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,7 +76,7 @@ SeenBox showAndRead(MessageBox::Icon icon, const QString& title, const QString& 
         QTest::keyClick(box, Qt::Key_Return);
     });
     reader.start(0);
-    MessageBox::show(nullptr, prompt, title, icon);
+    MessageBox::show(nullptr, icon, title, prompt);
     return seen;
 }
 

@@ -1,4 +1,6 @@
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
+#include "app/Clipboard.h"
+#include "app/MessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

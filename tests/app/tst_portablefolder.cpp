@@ -27,7 +27,9 @@ private slots:
         Installation installed;
         writeFile(installed.places.programFolder + u"/MatricaZaFiles.dat"_s, "portable"_ba);
         QString error;
-        QCOMPARE(AppFolderChoice::choose(installed.places, &error), installed.places.programFolder);
+        QString chosen;
+        QVERIFY2(AppFolderChoice::choose(installed.places, &chosen, &error), qPrintable(error));
+        QCOMPARE(chosen, installed.places.programFolder);
         QVERIFY(!QFileInfo::exists(installed.places.dataFolder));
     }
 
@@ -62,9 +64,11 @@ private slots:
 
         QString error;
         QString notice;
-        const QString chosen = AppFolderChoice::choose(places, &error, &notice);
+        QString chosen;
+        const bool chose = AppFolderChoice::choose(places, &chosen, &error, &notice);
 
         QCOMPARE(listing(places.programFolder), before);
+        QCOMPARE(chose, !stops);
         if (!stops) {
             // An installed program: its data folder, as always.
             QCOMPARE(chosen, places.dataFolder);
@@ -87,8 +91,10 @@ private slots:
         QVERIFY(QFile::setPermissions(places.programFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QString error;
         QString notice;
-        const QString chosen = AppFolderChoice::choose(places, &error, &notice);
+        QString chosen;
+        const bool chose = AppFolderChoice::choose(places, &chosen, &error, &notice);
         QFile::setPermissions(places.programFolder, OwnerFolder);
+        QVERIFY2(chose, qPrintable(error));
         QCOMPARE(chosen, places.dataFolder);
         QVERIFY(notice.contains(places.programFolder) && notice.contains(places.dataFolder));
     }

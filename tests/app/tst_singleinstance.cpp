@@ -62,14 +62,16 @@ private slots:
                  "Ravlen вече е отворен. Затворете другия прозорец, преди да го стартирате отново.");
 
         SingleInstance here(dir.path());
-        QCOMPARE(here.acquire(), SingleInstance::Result::HeldByOther);
-        QVERIFY(here.message().startsWith(u"Ravlen вече е отворен."_s));
+        QString error;
+        QCOMPARE(here.acquire(&error), SingleInstance::Result::HeldByOther);
+        QVERIFY(error.startsWith(u"Ravlen вече е отворен."_s));
 
         first->closeWriteChannel();
         QVERIFY(first->waitForFinished());
         QVERIFY(!QFile::exists(SingleInstance::lockFile(dir.path())));
-        QCOMPARE(here.acquire(), SingleInstance::Result::Acquired);
-        QVERIFY(here.message().isEmpty());
+        QString notice;
+        QCOMPARE(here.acquire(&error, &notice), SingleInstance::Result::Acquired);
+        QVERIFY(notice.isEmpty());
     }
 
     // Two starts inside one process are two copies as well.
@@ -77,9 +79,9 @@ private slots:
     {
         QTemporaryDir dir;
         SingleInstance first(dir.path());
-        QCOMPARE(first.acquire(), SingleInstance::Result::Acquired);
+        QCOMPARE(first.acquire(nullptr), SingleInstance::Result::Acquired);
         SingleInstance second(dir.path());
-        QCOMPARE(second.acquire(), SingleInstance::Result::HeldByOther);
+        QCOMPARE(second.acquire(nullptr), SingleInstance::Result::HeldByOther);
     }
 
     void lockOfACrashedHolderIsTakenOver()
@@ -92,8 +94,10 @@ private slots:
         QVERIFY(QFile::exists(SingleInstance::lockFile(dir.path())));
 
         SingleInstance here(dir.path());
-        QCOMPARE(here.acquire(), SingleInstance::Result::Acquired);
-        QVERIFY2(here.message().isEmpty(), qPrintable(here.message()));
+        QString error;
+        QString notice;
+        QCOMPARE(here.acquire(&error, &notice), SingleInstance::Result::Acquired);
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
         QCOMPARE(lockOwner(dir.path()), QCoreApplication::applicationPid());
     }
 
@@ -111,7 +115,7 @@ private slots:
         QCOMPARE(::kill(child, 0), 0);
 
         SingleInstance here(dir.path());
-        const auto result = here.acquire();
+        const auto result = here.acquire(nullptr);
         ::kill(child, SIGKILL);
         QCOMPARE(result, SingleInstance::Result::Acquired);
     }
@@ -128,7 +132,7 @@ private slots:
         lock.close();
 
         SingleInstance here(dir.path());
-        QCOMPARE(here.acquire(), SingleInstance::Result::HeldByOther);
+        QCOMPARE(here.acquire(nullptr), SingleInstance::Result::HeldByOther);
         holder->closeWriteChannel();
         QVERIFY(holder->waitForFinished());
     }
@@ -142,23 +146,25 @@ private slots:
         const QStringList before = listing(dir.path());
 
         SingleInstance here(dir.path());
-        QCOMPARE(here.acquire(), SingleInstance::Result::Failed);
-        QVERIFY(here.message().contains(u"„another-computer.invalid“"_s));
-        QVERIFY(here.message().contains(u"изтрийте този файл"_s));
-        QVERIFY(!here.message().contains(u"rm -f"_s));
+        QString error;
+        QCOMPARE(here.acquire(&error), SingleInstance::Result::Failed);
+        QVERIFY(error.contains(u"„another-computer.invalid“"_s));
+        QVERIFY(error.contains(u"изтрийте този файл"_s));
+        QVERIFY(!error.contains(u"rm -f"_s));
         QCOMPARE(listing(dir.path()), before);
         // Refusing it gave the lock back at once.
         SingleInstance other(dir.path());
-        QCOMPARE(other.acquire(), SingleInstance::Result::Failed);
+        QCOMPARE(other.acquire(nullptr), SingleInstance::Result::Failed);
     }
 
     void folderThatCannotHoldTheLockIsAFailure()
     {
         QTemporaryDir dir;
         SingleInstance here(dir.filePath(u"missing"_s));
-        const auto result = here.acquire();
+        QString error;
+        const auto result = here.acquire(&error);
         QCOMPARE(result, SingleInstance::Result::Failed);
-        QVERIFY(here.message().contains(u"Ravlen.lock"_s));
+        QVERIFY(error.contains(u"Ravlen.lock"_s));
     }
 
     // The whole program: a second start says so and leaves every file alone, and a start after the

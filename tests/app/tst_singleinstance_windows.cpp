@@ -33,26 +33,29 @@ void TestSingleInstanceWindows::secondCopyIsTurnedAway()
     const QString folder = dir.filePath(u"Равлен"_s);
     QVERIFY(QDir().mkpath(folder));
     SingleInstance first(folder);
-    QCOMPARE(first.acquire(), SingleInstance::Result::Acquired);
-    QVERIFY2(first.message().isEmpty(), qPrintable(first.message()));
+    QString error;
+    QString notice;
+    QCOMPARE(first.acquire(&error, &notice), SingleInstance::Result::Acquired);
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
 
     SingleInstance second(folder);
-    QCOMPARE(second.acquire(), SingleInstance::Result::HeldByOther);
-    QVERIFY(second.message().contains(u"вече е отворен"_s));
-    QCOMPARE(first.acquire(), SingleInstance::Result::Acquired);
+    QCOMPARE(second.acquire(&error), SingleInstance::Result::HeldByOther);
+    QVERIFY(error.contains(u"вече е отворен"_s));
+    QCOMPARE(first.acquire(&error), SingleInstance::Result::Acquired);
 }
 
 void TestSingleInstanceWindows::lockGoesWithItsHolder()
 {
     QTemporaryDir dir;
     auto first = std::make_unique<SingleInstance>(dir.path());
-    QCOMPARE(first->acquire(), SingleInstance::Result::Acquired);
+    QCOMPARE(first->acquire(nullptr), SingleInstance::Result::Acquired);
     QVERIFY(QFileInfo::exists(SingleInstance::lockFile(dir.path())));
     first.reset();
     QVERIFY(!QFileInfo::exists(SingleInstance::lockFile(dir.path())));
     SingleInstance next(dir.path());
-    QCOMPARE(next.acquire(), SingleInstance::Result::Acquired);
-    QVERIFY(next.message().isEmpty());
+    QString notice;
+    QCOMPARE(next.acquire(nullptr, &notice), SingleInstance::Result::Acquired);
+    QVERIFY(notice.isEmpty());
 }
 
 void TestSingleInstanceWindows::leftLockFile_data()
@@ -79,8 +82,10 @@ void TestSingleInstanceWindows::leftLockFile()
     const QString lock = SingleInstance::lockFile(dir.path());
     writeFile(lock, content);
     SingleInstance instance(dir.path());
-    QCOMPARE(int(instance.acquire()), result);
-    QVERIFY2(instance.message().contains(message), qPrintable(instance.message()));
+    // What it says: the notice of a replaced file, or why it refused.
+    QString said;
+    QCOMPARE(int(instance.acquire(&said, &said)), result);
+    QVERIFY2(said.contains(message), qPrintable(said));
     if (result == int(SingleInstance::Result::Failed)) {
         // Refused: the other computer's file stays as it was.
         QFile file(lock);
@@ -94,8 +99,9 @@ void TestSingleInstanceWindows::folderInPlaceOfLock()
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(SingleInstance::lockFile(dir.path())));
     SingleInstance instance(dir.path());
-    QCOMPARE(instance.acquire(), SingleInstance::Result::Failed);
-    QVERIFY2(instance.message().contains(u"има папка"_s), qPrintable(instance.message()));
+    QString error;
+    QCOMPARE(instance.acquire(&error), SingleInstance::Result::Failed);
+    QVERIFY2(error.contains(u"има папка"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstanceWindows)

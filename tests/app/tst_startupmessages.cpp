@@ -1,4 +1,4 @@
-#include "app/PlatformServices.h"
+#include "app/MessageBox.h"
 #include "app/StartupMessages.h"
 
 #include <QAbstractButton>

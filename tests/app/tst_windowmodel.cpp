@@ -68,6 +68,22 @@ private slots:
         QCOMPARE(WindowRegistry::instance().count(), 1);
     }
 
+    // The login opens the data window this way: created, then loaded; the class then finds that one.
+    void openerLoadsTheWindowItCreated()
+    {
+        auto* window = new ProbeWindow;
+        QVERIFY(!ProbeWindow::isLoaded());
+        window->load();
+        QCOMPARE(ProbeWindow::loaded(), window);
+        QCOMPARE(&ProbeWindow::instance(), window);
+        QCOMPARE(ProbeWindow::loads, 1);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(WindowRegistry::instance().count(), 1);
+        QVERIFY(window->unload());
+        QVERIFY(!ProbeWindow::isLoaded());
+        QCOMPARE(WindowRegistry::instance().count(), 0);
+    }
+
     void unloadDiscardsStateAndNextReferenceStartsAfresh()
     {
         ProbeWindow::instance().value = u"changed"_s;

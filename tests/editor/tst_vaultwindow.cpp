@@ -6,6 +6,7 @@
 
 #include "access/LoginWindow.h"
 #include "access/VaultClosing.h"
+#include "app/Browser.h"
 #include "storage/WorkFile.h"
 
 #include <QClipboard>

@@ -2,6 +2,7 @@
 // whole vault. The next start overwrites and removes it, wherever it is and whatever its size, but
 // never writes into a file that has another name too, and never into one too large to be its own.
 #include "SaveTarget.h"
+#include "TestFolder.h"
 
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
@@ -29,20 +30,6 @@ const QString User = u"Иван"_s;
 constexpr char Random[] = ".part-0a1b2c3";
 constexpr qint64 Sparse = 100LL * 1024 * 1024 * 1024;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Every entry under the root with its content, the leftover's name left out.
 QStringList contentOf(const QString& root, const QString& except = {})
 {
@@ -56,7 +43,7 @@ QStringList contentOf(const QString& root, const QString& except = {})
         const QFileInfo info(path);
         entries.append(path + u' '
                        + (info.isSymLink()    ? u"-> "_s + info.symLinkTarget()
-                              : info.isFile() ? QString::fromLatin1(readAll(path).toHex())
+                              : info.isFile() ? QString::fromLatin1(readFile(path).toHex())
                                               : u"folder"_s));
     }
     entries.sort();
@@ -72,15 +59,15 @@ struct AppFolderWithUser
     AppFolderWithUser()
     {
         const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-        writeAll(folder.vaultFile(User), vault);
-        writeAll(folder.templateVault(), vault);
+        writeFile(folder.vaultFile(User), vault);
+        writeFile(folder.templateVault(), vault);
         FieldWriter marker;
         marker.writeField(u"1"_s);
-        writeAll(folder.workFile(), marker.data());
+        writeFile(folder.workFile(), marker.data());
         FieldWriter list;
         for (const QString& field : {u"1"_s, QString(), User, QString()})
             list.writeField(field);
-        writeAll(folder.userListFile(), list.data());
+        writeFile(folder.userListFile(), list.data());
     }
 };
 
@@ -122,7 +109,7 @@ private slots:
         QFETCH(QByteArray, content);
         AppFolderWithUser app;
         const QString leftover = app.dir.filePath(target + QLatin1String(Random));
-        writeAll(leftover, content);
+        writeFile(leftover, content);
         const QStringList rest = contentOf(app.dir.path(), leftover);
         // Held open, the removed file can still be read: it must hold nothing of what it held.
         QFile held(leftover);
@@ -144,7 +131,7 @@ private slots:
         AppFolderWithUser app;
         QTemporaryDir outside(app.dir.filePath(u"../outside-XXXXXX"_s));
         const QString other = outside.filePath(u"other.Dat"_s);
-        writeAll(other, content);
+        writeFile(other, content);
         const QString leftover = app.dir.filePath(target + QLatin1String(Random));
         QDir().mkpath(QFileInfo(leftover).absolutePath());
         QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(leftover).constData()), 0);
@@ -153,7 +140,7 @@ private slots:
         VaultSession::removeLeftovers(app.folder);
 
         QVERIFY(!SafeFile::entryExists(leftover));
-        QCOMPARE(readAll(other), content);
+        QCOMPARE(readFile(other), content);
         QCOMPARE(contentOf(app.dir.path()), rest);
     }
 
@@ -161,14 +148,14 @@ private slots:
     {
         AppFolderWithUser app;
         const QString vault = app.folder.vaultFile(User);
-        const QByteArray before = readAll(vault);
+        const QByteArray before = readFile(vault);
         const QString leftover = app.folder.workFile() + QLatin1String(Random);
         QCOMPARE(::link(QFile::encodeName(vault).constData(), QFile::encodeName(leftover).constData()), 0);
 
         VaultSession::removeLeftovers(app.folder);
 
         QVERIFY(!SafeFile::entryExists(leftover));
-        QCOMPARE(readAll(vault), before);
+        QCOMPARE(readFile(vault), before);
     }
 
     void hugeSparseLeftoverIsOnlyUnlinked_data() { addLeftovers(); }
@@ -219,20 +206,20 @@ private slots:
         const QByteArray bytes = "kept\r\n"_ba;
         const QString leftoverName = u"Data1.dat"_s + QLatin1String(Random);
         if (kind == u"link"_s) {
-            writeAll(outside.filePath(u"target"_s), bytes);
+            writeFile(outside.filePath(u"target"_s), bytes);
             QVERIFY(QFile::link(outside.filePath(u"target"_s), app.dir.filePath(leftoverName)));
         } else if (kind == u"other account"_s) {
             if (::geteuid() != 0)
                 QSKIP("only root can give a file to another account");
-            writeAll(app.dir.filePath(leftoverName), bytes);
+            writeFile(app.dir.filePath(leftoverName), bytes);
             QCOMPARE(::chown(QFile::encodeName(app.dir.filePath(leftoverName)).constData(), 65534, 65534), 0);
         } else if (kind == u"linked user folder"_s) {
-            writeAll(outside.filePath(u"Петър.Dat"_s + QLatin1String(Random)), bytes);
+            writeFile(outside.filePath(u"Петър.Dat"_s + QLatin1String(Random)), bytes);
             QVERIFY(QFile::link(outside.path(), app.folder.userFolder(u"Петър"_s)));
         } else if (kind == u"deeper"_s) {
-            writeAll(app.folder.userFolder(User) + u"/копие/%1.Dat%2"_s.arg(User, QLatin1String(Random)), bytes);
+            writeFile(app.folder.userFolder(User) + u"/копие/%1.Dat%2"_s.arg(User, QLatin1String(Random)), bytes);
         } else {
-            writeAll(app.dir.filePath(kind), bytes);
+            writeFile(app.dir.filePath(kind), bytes);
         }
         const QStringList before = contentOf(app.dir.path());
         const QStringList outsideBefore = contentOf(outside.path());

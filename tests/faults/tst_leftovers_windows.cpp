@@ -3,6 +3,7 @@
 // name too (a hard link), never into one too large to be its own, never through a junction, and leaves a
 // leftover that another program holds open for a later start.
 #include "SaveTarget.h"
+#include "TestFolder.h"
 
 #include "WindowsLinks.h"
 
@@ -35,20 +36,6 @@ const QString User = u"Иван"_s;
 constexpr char Random[] = ".part-0a1b2c3";
 constexpr qint64 Sparse = 100LL * 1024 * 1024 * 1024;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Every entry under the root with its content, the leftover's name left out. A junction is named, not
 // followed.
 QStringList contentOf(const QString& root, const QString& except = {})
@@ -65,7 +52,7 @@ QStringList contentOf(const QString& root, const QString& except = {})
         else if (info.isDir())
             entries.append(path + u" folder"_s + contentOf(path, except).join(u'\n'));
         else
-            entries.append(path + u' ' + QString::fromLatin1(readAll(path).toHex()));
+            entries.append(path + u' ' + QString::fromLatin1(readFile(path).toHex()));
     }
     entries.sort();
     return entries;
@@ -80,15 +67,15 @@ struct AppFolderWithUser
     AppFolderWithUser()
     {
         const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-        writeAll(folder.vaultFile(User), vault);
-        writeAll(folder.templateVault(), vault);
+        writeFile(folder.vaultFile(User), vault);
+        writeFile(folder.templateVault(), vault);
         FieldWriter marker;
         marker.writeField(u"1"_s);
-        writeAll(folder.workFile(), marker.data());
+        writeFile(folder.workFile(), marker.data());
         FieldWriter list;
         for (const QString& field : {u"1"_s, QString(), User, QString()})
             list.writeField(field);
-        writeAll(folder.userListFile(), list.data());
+        writeFile(folder.userListFile(), list.data());
     }
 };
 
@@ -131,7 +118,7 @@ private slots:
         QFETCH(QByteArray, content);
         AppFolderWithUser app;
         const QString leftover = app.dir.filePath(target + QLatin1String(Random));
-        writeAll(leftover, content);
+        writeFile(leftover, content);
         const QStringList rest = contentOf(app.dir.path(), leftover);
 
         VaultSession::removeLeftovers(app.folder);
@@ -148,7 +135,7 @@ private slots:
         QFETCH(QByteArray, content);
         AppFolderWithUser app;
         const QString leftover = app.dir.filePath(target + QLatin1String(Random));
-        writeAll(leftover, content);
+        writeFile(leftover, content);
         const QStringList before = contentOf(app.dir.path());
         QFile held(leftover);
         QVERIFY(held.open(QIODevice::ReadOnly));
@@ -171,7 +158,7 @@ private slots:
         AppFolderWithUser app;
         QTemporaryDir outside(app.dir.filePath(u"../outside-XXXXXX"_s));
         const QString other = outside.filePath(u"other.Dat"_s);
-        writeAll(other, content);
+        writeFile(other, content);
         const QString leftover = app.dir.filePath(target + QLatin1String(Random));
         QDir().mkpath(QFileInfo(leftover).absolutePath());
         QVERIFY(WindowsLinks::makeHardLink(other, leftover));
@@ -180,7 +167,7 @@ private slots:
         VaultSession::removeLeftovers(app.folder);
 
         QVERIFY(!SafeFile::entryExists(leftover));
-        QCOMPARE(readAll(other), content);
+        QCOMPARE(readFile(other), content);
         QCOMPARE(contentOf(app.dir.path()), rest);
     }
 
@@ -188,14 +175,14 @@ private slots:
     {
         AppFolderWithUser app;
         const QString vault = app.folder.vaultFile(User);
-        const QByteArray before = readAll(vault);
+        const QByteArray before = readFile(vault);
         const QString leftover = app.folder.workFile() + QLatin1String(Random);
         QVERIFY(WindowsLinks::makeHardLink(vault, leftover));
 
         VaultSession::removeLeftovers(app.folder);
 
         QVERIFY(!SafeFile::entryExists(leftover));
-        QCOMPARE(readAll(vault), before);
+        QCOMPARE(readFile(vault), before);
     }
 
     void hugeSparseLeftoverIsOnlyRemoved()
@@ -247,17 +234,17 @@ private slots:
         const QByteArray bytes = "kept\r\n"_ba;
         const QString leftoverName = u"Data1.dat"_s + QLatin1String(Random);
         if (kind == u"junction"_s) {
-            writeAll(outside.filePath(u"target"_s), bytes);
+            writeFile(outside.filePath(u"target"_s), bytes);
             if (!WindowsLinks::makeJunction(app.dir.filePath(leftoverName), outside.path()))
                 QSKIP("this file system makes no junctions");
         } else if (kind == u"junction user folder"_s) {
-            writeAll(outside.filePath(u"Петър.Dat"_s + QLatin1String(Random)), bytes);
+            writeFile(outside.filePath(u"Петър.Dat"_s + QLatin1String(Random)), bytes);
             if (!WindowsLinks::makeJunction(app.folder.userFolder(u"Петър"_s), outside.path()))
                 QSKIP("this file system makes no junctions");
         } else if (kind == u"deeper"_s) {
-            writeAll(app.folder.userFolder(User) + u"/копие/%1.Dat%2"_s.arg(User, QLatin1String(Random)), bytes);
+            writeFile(app.folder.userFolder(User) + u"/копие/%1.Dat%2"_s.arg(User, QLatin1String(Random)), bytes);
         } else {
-            writeAll(app.dir.filePath(kind), bytes);
+            writeFile(app.dir.filePath(kind), bytes);
         }
         const QStringList before = contentOf(app.dir.path());
         const QStringList outsideBefore = contentOf(outside.path());

@@ -11,7 +11,8 @@
 #include "VaultWindowDriver.h"
 #include "WindowSuite.h"
 
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
+#include "app/MessageBox.h"
 #include "editor/VaultWindow.h"
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
@@ -150,8 +151,9 @@ QList<MessageBox::Shown> goWithHelper(TestFolder& folder, const QByteArray& help
         return {};
     MessageLog log;
     VaultWindowDriver::press(VaultWindowDriver::openLocationButton());
-    // The helper's answer comes through the event loop.
-    QTest::qWaitFor([&log] { return !log.isEmpty(); }, 10000);
+    // The helper's answer comes through the event loop. Without one the log stays empty, and the row
+    // fails on the words it expects.
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&log] { return !log.isEmpty(); }, 10000);
     Browser::setHelperProgram({});
     return log.shown();
 }

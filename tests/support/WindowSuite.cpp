@@ -4,7 +4,7 @@
 #include "VaultFixture.h"
 
 #include "app/Appearance.h"
-#include "app/PlatformServices.h"
+#include "app/Browser.h"
 
 bool WindowSuite::open(const Vault& vault)
 {

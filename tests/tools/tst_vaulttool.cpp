@@ -369,7 +369,7 @@ void TestVaultTool::refusedWhileRavlenRuns()
     writeScrambled(fullVault(), 7);
     const QByteArray before = bytes();
     SingleInstance running(m_dir->path());
-    QCOMPARE(running.acquire(), SingleInstance::Result::Acquired);
+    QCOMPARE(running.acquire(nullptr), SingleInstance::Result::Acquired);
     const Run refused = run({u"seal"_s, vaultPath()}, "Главна-Парола\n"_ba);
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.error.contains(u"Затворете Ravlen"_s), qPrintable(refused.error));

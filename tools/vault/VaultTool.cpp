@@ -109,13 +109,14 @@ VaultTool::Exit VaultTool::run()
     std::unique_ptr<SingleInstance> lock;
     if (const QString folder = applicationFolderOf(m_path); !folder.isEmpty()) {
         lock = std::make_unique<SingleInstance>(folder);
-        const SingleInstance::Result locked = lock->acquire();
+        QString lockError;
+        const SingleInstance::Result locked = lock->acquire(&lockError);
         if (locked == SingleInstance::Result::HeldByOther)
             return fail(UsageOrFile,
                         u"Ravlen е отворен с папката „%1“, затова трезорът „%2“ не е променен. "
                         u"Затворете Ravlen и опитайте отново."_s.arg(native(folder), native(m_path)));
         if (locked == SingleInstance::Result::Failed)
-            return fail(UsageOrFile, u"%1\nТрезорът „%2“ не е променен."_s.arg(lock->message(), native(m_path)));
+            return fail(UsageOrFile, u"%1\nТрезорът „%2“ не е променен."_s.arg(lockError, native(m_path)));
     }
 
     QByteArray content;

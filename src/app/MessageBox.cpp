@@ -1,4 +1,4 @@
-#include "PlatformServices.h"
+#include "MessageBox.h"
 
 #include "MessageDialog.h"
 
@@ -33,7 +33,7 @@ std::optional<bool>& nextAnswer()
 
 namespace MessageBox {
 
-void show(QWidget* parent, const QString& prompt, const QString& title, Icon icon)
+void show(QWidget* parent, Icon icon, const QString& title, const QString& prompt)
 {
     if (messageHandler()) {
         messageHandler()({prompt, title, icon});
@@ -46,7 +46,7 @@ void show(QWidget* parent, const QString& prompt, const QString& title, Icon ico
 
 void warning(QWidget* parent, const QString& prompt)
 {
-    show(parent, prompt, u"Ravlen"_s, Icon::Warning);
+    show(parent, Icon::Warning, u"Ravlen"_s, prompt);
 }
 
 namespace {

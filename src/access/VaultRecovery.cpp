@@ -1,33 +1,19 @@
-#include "ProgramStart.h"
+#include "VaultRecovery.h"
 
-#include "LoginWindow.h"
 #include "UnclosedSealedDialog.h"
-#include "VaultClosing.h"
 #include "app/AppContext.h"
-#include "app/PlatformServices.h"
-#include "app/Startup.h"
-#include "app/StartupMessages.h"
-#include "app/TerminationSignals.h"
+#include "app/MessageBox.h"
 #include "app/WhileDrawn.h"
-#include "app/WindowRegistry.h"
-#include "editor/VaultWindow.h"
 #include "storage/MemoryWipe.h"
 #include "storage/SetAsideVault.h"
-#include "storage/UserList.h"
 #include "storage/VaultSession.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThread>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The program is being ended from outside; from the start on, nothing new is shown.
-bool ending = false;
 
 // A vault in the work file that cannot go back to anyone: moved out of the way and named, so that every
 // user can log in and the user whose vault it is can claim it.
@@ -57,25 +43,6 @@ void setAsideUnclaimed(QWidget* parent, VaultSession& session, const QString& wh
     showUnclaimed(parent, path, why);
 }
 
-void closeOpenWindows()
-{
-    // A modal window's loop, the close question's included, must have ended before the window under it
-    // goes: run again from the top.
-    VaultClosing* closing = VaultClosing::current();
-    if (QThread::currentThread()->loopLevel() > 1 || (closing && closing->isAsking())) {
-        QTimer::singleShot(0, qApp, closeOpenWindows);
-        return;
-    }
-    if (VaultWindow* vault = VaultWindow::loaded())
-        vault->closeForShutdown();
-    if (LoginWindow* login = LoginWindow::loaded())
-        login->unload();
-    if (VaultClosing* waiting = VaultClosing::current())
-        waiting->finishNow();
-    if (WindowRegistry::instance().count() == 0)
-        QCoreApplication::quit();
-}
-
 // Asks for the master password of a sealed vault left in the work file until it is right; false when the
 // user leaves it for later (Escape), and it is then set aside like any other.
 bool unlockSealed(QWidget* parent, VaultSession& session, const QString& user)
@@ -100,36 +67,7 @@ bool unlockSealed(QWidget* parent, VaultSession& session, const QString& user)
 
 } // namespace
 
-namespace ProgramStart {
-
-bool run(QApplication& app)
-{
-    StartupMessages messages;
-    if (!Startup::main(app))
-        return false;
-    VaultSession::removeLeftovers(AppContext::folder());
-    // Installed before anything is asked: a signal during the offer ends the program the usual way.
-    endSessionOnSignals(app);
-    QString setAside;
-    offerUnclosedVault(nullptr, &setAside);
-    UserList users;
-    if (UserList::read(AppContext::folder().userListFile(), &users, nullptr)) {
-        for (const QString& user : users.names + users.unlisted) {
-            if (ending)
-                break;
-            offerSetAsideVaults(nullptr, user, setAside);
-        }
-    }
-    if (ending) {
-        // A signal answered the offer: the program ends as soon as it runs, with no window.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return true;
-    }
-
-    LoginWindow::instance().show();
-    messages.end();
-    return true;
-}
+namespace VaultRecovery {
 
 bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
 {
@@ -142,7 +80,22 @@ bool offerUnclosedVault(QWidget* parent, QString* setAsideNow)
     case VaultSession::Error::WorkFileUnclaimed:
         setAsideUnclaimed(parent, session, reason, setAsideNow);
         return true;
-    default:
+    case VaultSession::Error::WorkFileForeign:
+    case VaultSession::Error::UnusableName:
+    case VaultSession::Error::VaultUnreadable:
+    case VaultSession::Error::VaultDamaged:
+    case VaultSession::Error::SealedVaultDamaged:
+    case VaultSession::Error::WrongPassword:
+    case VaultSession::Error::UnclosedVault:
+    case VaultSession::Error::WorkFileUnwritable:
+    case VaultSession::Error::WorkFileUnreadable:
+    case VaultSession::Error::WorkFileChanged:
+    case VaultSession::Error::WorkFileDamaged:
+    case VaultSession::Error::SetAsideFailed:
+    case VaultSession::Error::VaultUnwritable:
+    case VaultSession::Error::NotOpen:
+    case VaultSession::Error::NoMemory:
+    case VaultSession::Error::PasswordNeeded:
         // Another account's work file, or one that cannot be read: the reason says whose and what to do.
         MessageBox::warning(parent, reason);
         return false;
@@ -215,23 +168,4 @@ void offerSetAsideVaults(QWidget* parent, const QString& user, const QString& ex
                             u"остава и Ravlen ще предложи да го върне отново."_s.arg(user, reason));
 }
 
-void endSessionOnSignals(QApplication& app)
-{
-    auto* termination = new TerminationSignals(&app);
-    QObject::connect(termination, &TerminationSignals::received, &app, [] { endSession(); });
-}
-
-void endSession()
-{
-    if (ending)
-        return;
-    ending = true;
-    // A close question that is open gets the answer that asks nothing more and loses nothing.
-    if (VaultClosing* closing = VaultClosing::current())
-        closing->finishNow();
-    for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i)
-        QApplication::activeModalWidget()->close();
-    QTimer::singleShot(0, qApp, closeOpenWindows);
-}
-
-} // namespace ProgramStart
+} // namespace VaultRecovery
