@@ -7,7 +7,7 @@
 # the work file each program leaves must be the same bytes.
 #
 # Usage: wine-proof.sh <zip> <Linux ravlen>. Needs DISPLAY (a virtual display with a window manager),
-# WINEPREFIX, xdotool and unzip; scripts/windows.sh runs it after the suite.
+# WINEPREFIX, xdotool and unzip; scripts/windows.sh runs it before the suite.
 set -euo pipefail
 
 zip=$1
