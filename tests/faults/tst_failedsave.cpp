@@ -73,19 +73,9 @@ void checkWhollyNew(const SaveTarget& target)
     QVERIFY(target.leftNothing() || target.isCreation());
 }
 
-void addTargets(std::initializer_list<SaveTarget::Kind> kinds)
-{
-    QTest::addColumn<SaveTarget::Kind>("kind");
-    QTest::addColumn<SaveTarget::Size>("size");
-    for (const SaveTarget::Kind kind : kinds) {
-        for (const SaveTarget::Size size : SaveTarget::sizes(kind))
-            QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << kind << size;
-    }
-}
-
 void addAllTargets()
 {
-    addTargets(
+    SaveTarget::addRows(
         {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList, SaveTarget::NewUserCopy});
 }
 
@@ -162,7 +152,7 @@ void TestFailedSave::fileSizeLimit()
 
 void TestFailedSave::renameRefused_data()
 {
-    addTargets({SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList});
+    SaveTarget::addRows({SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList});
 }
 
 void TestFailedSave::renameRefused()

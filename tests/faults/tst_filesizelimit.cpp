@@ -50,16 +50,11 @@ private slots:
     // copy of the template, at the sizes real files have and a large one; the limit at half the new size.
     void everyWriteFailsWithAMessage_data()
     {
-        QTest::addColumn<SaveTarget::Kind>("kind");
-        QTest::addColumn<SaveTarget::Size>("size");
-        for (const SaveTarget::Kind kind : {SaveTarget::Marker,
-                                            SaveTarget::UserList,
-                                            SaveTarget::Vault,
-                                            SaveTarget::WorkFile,
-                                            SaveTarget::NewUserCopy}) {
-            for (const SaveTarget::Size size : SaveTarget::sizes(kind))
-                QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << kind << size;
-        }
+        SaveTarget::addRows({SaveTarget::Marker,
+                             SaveTarget::UserList,
+                             SaveTarget::Vault,
+                             SaveTarget::WorkFile,
+                             SaveTarget::NewUserCopy});
     }
     void everyWriteFailsWithAMessage()
     {

@@ -62,16 +62,11 @@ private slots:
 
     void failedSyncKeepsTheOldFile_data()
     {
-        QTest::addColumn<SaveTarget::Kind>("kind");
-        QTest::addColumn<SaveTarget::Size>("size");
-        for (const SaveTarget::Kind kind : {SaveTarget::Marker,
-                                            SaveTarget::UserList,
-                                            SaveTarget::Vault,
-                                            SaveTarget::WorkFile,
-                                            SaveTarget::NewUserCopy}) {
-            for (const SaveTarget::Size size : SaveTarget::sizes(kind))
-                QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << kind << size;
-        }
+        SaveTarget::addRows({SaveTarget::Marker,
+                             SaveTarget::UserList,
+                             SaveTarget::Vault,
+                             SaveTarget::WorkFile,
+                             SaveTarget::NewUserCopy});
     }
     void failedSyncKeepsTheOldFile()
     {

@@ -16,6 +16,10 @@
 
 using namespace Qt::StringLiterals;
 
+// As the suites declare them, for the rows added here.
+Q_DECLARE_METATYPE(SaveTarget::Kind)
+Q_DECLARE_METATYPE(SaveTarget::Size)
+
 namespace {
 
 const QString OwnerName = u"Иван"_s;
@@ -232,4 +236,14 @@ QString SaveTarget::name(Kind kind, Size size)
         return u"new user's copy, %1 template"_s.arg(vaultSize);
     }
     return {};
+}
+
+void SaveTarget::addRows(std::initializer_list<Kind> kinds)
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Size>("size");
+    for (const Kind kind : kinds) {
+        for (const Size size : sizes(kind))
+            QTest::newRow(qPrintable(name(kind, size))) << kind << size;
+    }
 }

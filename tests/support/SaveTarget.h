@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
+
 // One of the files the program replaces or creates, set up with its old content, and the save that
 // should make it wholly new. The fault suites make that save fail in real ways and check that the file
 // is then exactly as it was, and that the save succeeds once the fault is gone.
@@ -44,6 +46,8 @@ public:
     // The sizes that make sense for the kind: a marker has one, a user list a small and a large one.
     static QList<Size> sizes(Kind kind);
     static QString name(Kind kind, Size size);
+    // The columns "kind" and "size", and a row for each of the kinds at each of its sizes.
+    static void addRows(std::initializer_list<Kind> kinds);
 
 private:
     Kind m_kind;
