@@ -1,14 +1,10 @@
 // What a write cut short leaves beside each file the program writes: a temporary file that may hold a
 // whole vault. The next start overwrites and removes it, wherever it is and whatever its size, but
 // never writes into a file that has another name too, and never into one too large to be its own.
-#include "SaveTarget.h"
+#include "AppFolderWithUser.h"
 #include "TestFolder.h"
 
 #include "storage/SafeFile.h"
-#include "storage/Settings.h"
-#include "storage/TextFile.h"
-#include "storage/Vault.h"
-#include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
 
 #include <QDir>
@@ -26,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString User = u"Иван"_s;
+const QString& User = AppFolderWithUser::User;
 constexpr char Random[] = ".part-0a1b2c3";
 constexpr qint64 Sparse = 100LL * 1024 * 1024 * 1024;
 
@@ -50,51 +46,6 @@ QStringList contentOf(const QString& root, const QString& except = {})
     return entries;
 }
 
-// An application folder with one user, the work file, the list and the template, as a start finds it.
-struct AppFolderWithUser
-{
-    QTemporaryDir dir;
-    AppFolder folder {dir.path()};
-
-    AppFolderWithUser()
-    {
-        const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-        writeFile(folder.vaultFile(User), vault);
-        writeFile(folder.templateVault(), vault);
-        FieldWriter marker;
-        marker.writeField(u"1"_s);
-        writeFile(folder.workFile(), marker.data());
-        FieldWriter list;
-        for (const QString& field : {u"1"_s, QString(), User, QString()})
-            list.writeField(field);
-        writeFile(folder.userListFile(), list.data());
-    }
-};
-
-// Where a cut-short write leaves its temporary file, and what it may hold there: each file the program
-// writes, at the sizes real ones have (the 5-byte marker, a one-name list, a 246-byte template vault, a
-// full vault) and a large one.
-void addLeftovers()
-{
-    QTest::addColumn<QString>("target"); // relative to the application folder
-    QTest::addColumn<QByteArray>("content");
-    const QTemporaryDir scratch;
-    const AppFolder folder(scratch.path());
-    for (const SaveTarget::Kind kind :
-         {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList, SaveTarget::NewUserCopy}) {
-        for (const SaveTarget::Size size : SaveTarget::sizes(kind)) {
-            const SaveTarget target(kind, size, folder);
-            const QString path = QDir(folder.root()).relativeFilePath(target.path());
-            QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << path << target.newBytes();
-        }
-    }
-    FieldWriter record;
-    record.writeField(User);
-    QTest::newRow("owner record") << u"Data1.owner"_s << record.data();
-    QTest::newRow("template vault") << u"MatricaZaFiles.dat"_s
-                                    << VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-}
-
 } // namespace
 
 class TestLeftovers : public QObject
@@ -102,7 +53,7 @@ class TestLeftovers : public QObject
     Q_OBJECT
 
 private slots:
-    void leftoverIsOverwrittenAndRemoved_data() { addLeftovers(); }
+    void leftoverIsOverwrittenAndRemoved_data() { AppFolderWithUser::addLeftovers(); }
     void leftoverIsOverwrittenAndRemoved()
     {
         QFETCH(QString, target);
@@ -122,7 +73,7 @@ private slots:
         QCOMPARE(held.readAll(), QByteArray(content.size(), '\0'));
     }
 
-    void hardLinkedLeftoverIsOnlyUnlinked_data() { addLeftovers(); }
+    void hardLinkedLeftoverIsOnlyUnlinked_data() { AppFolderWithUser::addLeftovers(); }
     void hardLinkedLeftoverIsOnlyUnlinked()
     {
         // The leftover's name given to another file: the user's vault, or anything of anyone's.
@@ -158,7 +109,7 @@ private slots:
         QCOMPARE(readFile(vault), before);
     }
 
-    void hugeSparseLeftoverIsOnlyUnlinked_data() { addLeftovers(); }
+    void hugeSparseLeftoverIsOnlyUnlinked_data() { AppFolderWithUser::addLeftovers(); }
     void hugeSparseLeftoverIsOnlyUnlinked()
     {
         // 100 GB that take no room: wiping it would allocate or write all of it.
