@@ -1,12 +1,11 @@
 #include "SingleInstance.h"
 
+#include "LockContent.h"
 #include "storage/Failure.h"
 #include "storage/FileMessages.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -24,38 +23,6 @@ namespace {
 constexpr int Rounds = 5;
 // Anything longer was not written by this program.
 constexpr int MaxContent = 4096;
-
-QString hostName()
-{
-    const QString host = QSysInfo::machineHostName();
-    return host.isEmpty() ? u"localhost"_s : host;
-}
-
-// The layout QLockFile used: process, program, computer; so a file left by an older start reads the same.
-QByteArray content()
-{
-    return QByteArray::number(QCoreApplication::applicationPid()) + "\nRavlen\n" + hostName().toUtf8() + '\n';
-}
-
-// The computer named by a lock file this program wrote, or an empty text when the file is not one.
-QString holderComputer(const QByteArray& bytes)
-{
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.size() < 4 || lines[0].isEmpty() || lines[0].size() > 10 || lines[2].isEmpty())
-        return {};
-    for (const char c : lines[0]) {
-        if (c < '0' || c > '9')
-            return {};
-    }
-    if (lines[0].toLongLong() <= 0)
-        return {};
-    const QString host = QString::fromUtf8(lines[2]);
-    for (const QChar c : host) {
-        if (!c.isPrint())
-            return {};
-    }
-    return host;
-}
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -211,8 +178,8 @@ SingleInstance::Step SingleInstance::useExisting(Result* result)
     QByteArray bytes(MaxContent + 1, Qt::Uninitialized);
     const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
     bytes.resize(got > 0 ? got : 0);
-    const QString computer = got > MaxContent ? QString() : holderComputer(bytes);
-    if (!computer.isEmpty() && computer != hostName()) {
+    const QString computer = got > MaxContent ? QString() : LockContent::holderComputer(bytes);
+    if (!computer.isEmpty() && computer != LockContent::hostName()) {
         ::close(fd);
         *result = fail(
             u"Ravlen е отворен на компютъра „%2“ (според файла за заключване „%1“). Нищо не е "
@@ -273,7 +240,7 @@ bool SingleInstance::hold(int fd)
     }
     // On the descriptor, not the path: the path could be made to name another file in between.
     ::fchmod(fd, 0600);
-    const QByteArray bytes = content();
+    const QByteArray bytes = LockContent::content();
     // Past a file size limit the write would end the program with SIGXFSZ. The record is only for the
     // user's eyes; the lock itself needs no content.
     struct rlimit limit = {};
