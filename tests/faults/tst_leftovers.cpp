@@ -139,11 +139,7 @@ private slots:
     // Names and files that only look like leftovers, or lie where the program writes nothing.
     void whatIsNotALeftoverIsLeftAlone_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("too short a random part") << u"Data1.dat.part-0a1b2c"_s;
-        QTest::newRow("capital letters") << u"Data1.dat.part-0A1B2C3"_s;
-        QTest::newRow("no file name before it") << u".part-0a1b2c3"_s;
-        QTest::newRow("a backup") << u"Data1.dat.bak"_s;
+        AppFolderWithUser::addLookalikeNames();
         QTest::newRow("a link named like a leftover") << u"link"_s;
         QTest::newRow("another account's leftover") << u"other account"_s;
         QTest::newRow("in a user's folder reached through a link") << u"linked user folder"_s;

@@ -47,3 +47,12 @@ void AppFolderWithUser::addLeftovers()
     QTest::newRow("template vault") << u"MatricaZaFiles.dat"_s
                                     << VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
 }
+
+void AppFolderWithUser::addLookalikeNames()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("too short a random part") << u"Data1.dat.part-0a1b2c"_s;
+    QTest::newRow("capital letters") << u"Data1.dat.part-0A1B2C3"_s;
+    QTest::newRow("no file name before it") << u".part-0a1b2c3"_s;
+    QTest::newRow("a backup") << u"Data1.dat.bak"_s;
+}

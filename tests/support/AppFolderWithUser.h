@@ -20,4 +20,7 @@ struct AppFolderWithUser
     // vault, a full vault) and a large one. The columns "target" (relative to the application folder) and
     // "content".
     static void addLeftovers();
+    // The column "kind", and names beside a data file that only look like a leftover's. The suites add
+    // the entries of their own system after them.
+    static void addLookalikeNames();
 };
