@@ -1,4 +1,5 @@
 #include "SafeFile.h"
+#include "SafeFileNames.h"
 
 #include "Failure.h"
 #include "FileMessages.h"
@@ -7,12 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,23 +88,10 @@ QString openFailure(const QString& path, int errorNumber)
     return FileMessages::reason(errorNumber);
 }
 
-// The random part of a temporary file's name: a 32-bit number in base 36, filled up with zeros.
-constexpr qsizetype RandomLength = 7;
-
 QByteArray temporaryName(const QByteArray& name)
 {
-    const QByteArray random
-        = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(RandomLength, '0');
+    const QByteArray random = SafeFile::randomPart();
     return name + SafeFile::TemporaryInfix + random;
-}
-
-bool isRandomPart(QStringView part)
-{
-    for (const QChar c : part) {
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
-            return false;
-    }
-    return true;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -182,20 +168,6 @@ bool writeAll(int fd, const QByteArray& data, int* errorNumber)
 } // namespace
 
 namespace SafeFile {
-
-bool isTemporaryOf(const QString& target, const QString& candidate)
-{
-    const QString prefix = target + QLatin1String(TemporaryInfix);
-    return candidate.size() == prefix.size() + RandomLength && candidate.startsWith(prefix)
-        && isRandomPart(QStringView(candidate).sliced(prefix.size()));
-}
-
-bool isTemporaryName(const QString& fileName)
-{
-    const qsizetype infix = fileName.size() - RandomLength - qsizetype(std::strlen(TemporaryInfix));
-    return infix > 0 && QStringView(fileName).sliced(infix).startsWith(QLatin1String(TemporaryInfix))
-        && isRandomPart(QStringView(fileName).sliced(fileName.size() - RandomLength));
-}
 
 QStringList removeTemporaries(const QString& folder)
 {

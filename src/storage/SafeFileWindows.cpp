@@ -1,5 +1,6 @@
 // The Windows side of SafeFile: the same promises as on Linux, made with the wide Windows calls.
 #include "SafeFile.h"
+#include "SafeFileNames.h"
 
 #include "Failure.h"
 #include "FileMessages.h"
@@ -8,12 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <aclapi.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -44,23 +43,10 @@ bool isFolder(const QString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The random part of a temporary file's name: a 32-bit number in base 36, filled up with zeros.
-constexpr qsizetype RandomLength = 7;
-
 QString temporaryName(const QString& path)
 {
-    const QByteArray random
-        = QByteArray::number(QRandomGenerator::system()->generate(), 36).rightJustified(RandomLength, '0');
+    const QByteArray random = SafeFile::randomPart();
     return path + QLatin1String(SafeFile::TemporaryInfix) + QString::fromLatin1(random);
-}
-
-bool isRandomPart(QStringView part)
-{
-    for (const QChar c : part) {
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z')))
-            return false;
-    }
-    return true;
 }
 
 // Overwrites the file with zeros in bounded pieces, however large it claims to be.
@@ -148,20 +134,6 @@ bool writeAll(HANDLE file, const QByteArray& data, DWORD* error)
 } // namespace
 
 namespace SafeFile {
-
-bool isTemporaryOf(const QString& target, const QString& candidate)
-{
-    const QString prefix = target + QLatin1String(TemporaryInfix);
-    return candidate.size() == prefix.size() + RandomLength && candidate.startsWith(prefix)
-        && isRandomPart(QStringView(candidate).sliced(prefix.size()));
-}
-
-bool isTemporaryName(const QString& fileName)
-{
-    const qsizetype infix = fileName.size() - RandomLength - qsizetype(std::strlen(TemporaryInfix));
-    return infix > 0 && QStringView(fileName).sliced(infix).startsWith(QLatin1String(TemporaryInfix))
-        && isRandomPart(QStringView(fileName).sliced(fileName.size() - RandomLength));
-}
 
 QStringList removeTemporaries(const QString& folder)
 {
