@@ -17,8 +17,8 @@ using Result = std::function<void(bool opened, const QString& error)>;
 // it ("example.com" becomes a web address). A location that is not a web address is not handed on, and
 // done is told so at once. Otherwise this returns at once and done is told later, from the event loop,
 // with xdg-open's own failure when it fails within a moment; never after context is gone. The browser
-// runs on after this program ends. On Windows the address goes to the default browser through the shell
-// (BrowserWindows.cpp).
+// runs on after this program ends. On Windows the address goes to the default browser through the shell.
+// Each system's way of starting the browser is a file of its own (BrowserPosix.cpp, BrowserWindows.cpp).
 void open(const QString& location, QObject* context, Result done);
 
 // Tests: the program started in place of xdg-open; an empty text restores it.

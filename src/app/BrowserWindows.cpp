@@ -1,6 +1,5 @@
 // The Windows side of the browser: the address goes to the default web browser through the shell.
-#include "Browser.h"
-#include "WebAddress.h"
+#include "BrowserStart.h"
 
 #include <QDir>
 #include <QThread>
@@ -16,12 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::function<bool(const QUrl&, QString*)>& browserOpener()
-{
-    static std::function<bool(const QUrl&, QString*)> opener;
-    return opener;
-}
 
 // Tests only: a program started with the address in place of the shell's default browser.
 QString& helperProgram()
@@ -50,21 +43,8 @@ QString describe(DWORD error, const QString& program)
 
 namespace Browser {
 
-void open(const QString& location, QObject* context, Result done)
+void start(const QUrl& url, QObject* context, Result done)
 {
-    QUrl url;
-    QString refusal;
-    if (!WebAddress::check(location, &url, &refusal)) {
-        done(false, refusal);
-        return;
-    }
-    if (browserOpener()) {
-        QString error;
-        const bool opened = browserOpener()(url, &error);
-        done(opened, opened ? QString() : error);
-        return;
-    }
-
     // Fully encoded: nothing in the address can reach the shell as anything but one web address.
     const std::wstring address = url.toString(QUrl::FullyEncoded).toStdWString();
     const QString helper = helperProgram();
@@ -94,11 +74,6 @@ void open(const QString& location, QObject* context, Result done)
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
-}
-
-void setOpener(std::function<bool(const QUrl& url, QString* error)> opener)
-{
-    browserOpener() = std::move(opener);
 }
 
 void setHelperProgram(const QString& program)
