@@ -3,12 +3,10 @@
 // folder (SMB), so the promises of the Linux side hold; the file is removed when the handle is closed.
 #include "SingleInstance.h"
 
-#include "storage/Failure.h"
+#include "LockContent.h"
 #include "storage/WindowsFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QSysInfo>
 
 #include <windows.h>
 
@@ -21,39 +19,6 @@ namespace {
 constexpr int Rounds = 5;
 // Anything longer was not written by this program.
 constexpr DWORD MaxContent = 4096;
-
-QString hostName()
-{
-    const QString host = QSysInfo::machineHostName();
-    return host.isEmpty() ? u"localhost"_s : host;
-}
-
-// Process, program, computer: the layout of the Linux side, so that a folder carried between the two
-// reads the same.
-QByteArray content()
-{
-    return QByteArray::number(QCoreApplication::applicationPid()) + "\nRavlen\n" + hostName().toUtf8() + '\n';
-}
-
-// The computer named by a lock file this program wrote, or an empty text when the file is not one.
-QString holderComputer(const QByteArray& bytes)
-{
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.size() < 4 || lines[0].isEmpty() || lines[0].size() > 10 || lines[2].isEmpty())
-        return {};
-    for (const char c : lines[0]) {
-        if (c < '0' || c > '9')
-            return {};
-    }
-    if (lines[0].toLongLong() <= 0)
-        return {};
-    const QString host = QString::fromUtf8(lines[2]).trimmed();
-    for (const QChar c : host) {
-        if (!c.isPrint())
-            return {};
-    }
-    return host;
-}
 
 QString native(const QString& path)
 {
@@ -76,16 +41,6 @@ SingleInstance::~SingleInstance()
     remove.DeleteFile = TRUE;
     ::SetFileInformationByHandle(m_handle, FileDispositionInfo, &remove, sizeof remove);
     ::CloseHandle(m_handle);
-}
-
-SingleInstance::Result SingleInstance::acquire(QString* error, QString* notice)
-{
-    const Result result = take();
-    if (result != Result::Acquired)
-        return ::fail(error, m_message, result);
-    if (notice)
-        *notice = m_message;
-    return result;
 }
 
 SingleInstance::Result SingleInstance::take()
@@ -163,8 +118,9 @@ SingleInstance::Result SingleInstance::take()
         if (!existed || !::ReadFile(file.get(), bytes.data(), MaxContent + 1, &got, nullptr))
             got = 0;
         bytes.resize(qsizetype(got));
-        const QString computer = got > MaxContent ? QString() : holderComputer(bytes);
-        if (!computer.isEmpty() && computer.compare(hostName(), Qt::CaseInsensitive) != 0) {
+        const QString computer
+            = got > MaxContent ? QString() : LockContent::holderComputer(bytes, LockContent::HostName::Trimmed);
+        if (!computer.isEmpty() && computer.compare(LockContent::hostName(), Qt::CaseInsensitive) != 0) {
             return failed(u"Според файла за заключване „%1“ Ravlen е отворен на компютъра „%2“. Затворете го там, "
                           u"преди да го стартирате тук. Ако там Ravlen вече не е отворен, изтрийте файла и "
                           u"стартирайте Ravlen отново."_s.arg(native(m_path), computer));
@@ -174,7 +130,7 @@ SingleInstance::Result SingleInstance::take()
             m_replaced = bytes.isEmpty() ? u"празен файл"_s : u"файл с непознато съдържание"_s;
 
         // The record is only for the user's eyes; the lock itself needs no content.
-        const QByteArray record = content();
+        const QByteArray record = LockContent::content();
         LARGE_INTEGER start = {};
         DWORD written = 0;
         if (::SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get()))
@@ -187,9 +143,4 @@ SingleInstance::Result SingleInstance::take()
         return Result::Acquired;
     }
     return failed(cannotCheck(u"файлът се променя непрекъснато"_s));
-}
-
-QString SingleInstance::lockFile(const QString& folder)
-{
-    return QDir(folder).filePath(u"Ravlen.lock"_s);
 }
