@@ -22,13 +22,7 @@ class TestHardLinkedTargetsWindows : public QObject
 private slots:
     void saveRefusesTheSecondName_data()
     {
-        QTest::addColumn<SaveTarget::Kind>("kind");
-        QTest::addColumn<SaveTarget::Size>("size");
-        for (const SaveTarget::Kind kind :
-             {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList}) {
-            for (const SaveTarget::Size size : SaveTarget::sizes(kind))
-                QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << kind << size;
-        }
+        SaveTarget::addRows({SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList});
     }
     void saveRefusesTheSecondName()
     {

@@ -2,16 +2,12 @@
 // overwrites and removes it through one unshared handle, but never writes into a file that has another
 // name too (a hard link), never into one too large to be its own, never through a junction, and leaves a
 // leftover that another program holds open for a later start.
-#include "SaveTarget.h"
+#include "AppFolderWithUser.h"
 #include "TestFolder.h"
 
 #include "WindowsLinks.h"
 
 #include "storage/SafeFile.h"
-#include "storage/Settings.h"
-#include "storage/TextFile.h"
-#include "storage/Vault.h"
-#include "storage/VaultCodec.h"
 #include "storage/VaultSession.h"
 #include "storage/WindowsFiles.h"
 
@@ -32,7 +28,7 @@ using WindowsFiles::wide;
 
 namespace {
 
-const QString User = u"Иван"_s;
+const QString& User = AppFolderWithUser::User;
 constexpr char Random[] = ".part-0a1b2c3";
 constexpr qint64 Sparse = 100LL * 1024 * 1024 * 1024;
 
@@ -58,50 +54,6 @@ QStringList contentOf(const QString& root, const QString& except = {})
     return entries;
 }
 
-// An application folder with one user, the work file, the list and the template, as a start finds it.
-struct AppFolderWithUser
-{
-    QTemporaryDir dir;
-    AppFolder folder {dir.path()};
-
-    AppFolderWithUser()
-    {
-        const QByteArray vault = VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-        writeFile(folder.vaultFile(User), vault);
-        writeFile(folder.templateVault(), vault);
-        FieldWriter marker;
-        marker.writeField(u"1"_s);
-        writeFile(folder.workFile(), marker.data());
-        FieldWriter list;
-        for (const QString& field : {u"1"_s, QString(), User, QString()})
-            list.writeField(field);
-        writeFile(folder.userListFile(), list.data());
-    }
-};
-
-// Where a cut-short write leaves its temporary file, and what it may hold there: each file the program
-// writes, at the sizes real ones have, and a large one.
-void addLeftovers()
-{
-    QTest::addColumn<QString>("target"); // relative to the application folder
-    QTest::addColumn<QByteArray>("content");
-    const QTemporaryDir scratch;
-    const AppFolder folder(scratch.path());
-    for (const SaveTarget::Kind kind :
-         {SaveTarget::Vault, SaveTarget::WorkFile, SaveTarget::Marker, SaveTarget::UserList, SaveTarget::NewUserCopy}) {
-        for (const SaveTarget::Size size : SaveTarget::sizes(kind)) {
-            const SaveTarget target(kind, size, folder);
-            const QString path = QDir(folder.root()).relativeFilePath(target.path());
-            QTest::newRow(qPrintable(SaveTarget::name(kind, size))) << path << target.newBytes();
-        }
-    }
-    FieldWriter record;
-    record.writeField(User);
-    QTest::newRow("owner record") << u"Data1.owner"_s << record.data();
-    QTest::newRow("template vault") << u"MatricaZaFiles.dat"_s
-                                    << VaultCodec::encodeFileContent(Vault().serialize(), Settings::DefaultOffset);
-}
-
 } // namespace
 
 class TestLeftoversWindows : public QObject
@@ -109,7 +61,7 @@ class TestLeftoversWindows : public QObject
     Q_OBJECT
 
 private slots:
-    void leftoverIsRemoved_data() { addLeftovers(); }
+    void leftoverIsRemoved_data() { AppFolderWithUser::addLeftovers(); }
     void leftoverIsRemoved()
     {
         // Windows lets no one hold the file while it is wiped (the handle shares nothing), so what it held
@@ -127,7 +79,7 @@ private slots:
         QCOMPARE(contentOf(app.dir.path()), rest);
     }
 
-    void heldLeftoverWaitsForALaterStart_data() { addLeftovers(); }
+    void heldLeftoverWaitsForALaterStart_data() { AppFolderWithUser::addLeftovers(); }
     void heldLeftoverWaitsForALaterStart()
     {
         // A backup or a virus scanner reading the leftover: it is neither written nor removed under them.
@@ -149,7 +101,7 @@ private slots:
         QVERIFY(!SafeFile::entryExists(leftover));
     }
 
-    void hardLinkedLeftoverIsOnlyRemoved_data() { addLeftovers(); }
+    void hardLinkedLeftoverIsOnlyRemoved_data() { AppFolderWithUser::addLeftovers(); }
     void hardLinkedLeftoverIsOnlyRemoved()
     {
         // The leftover's name given to another file: the user's vault, or anything of anyone's.
@@ -217,11 +169,7 @@ private slots:
     // Names and files that only look like leftovers, or lie where the program writes nothing.
     void whatIsNotALeftoverIsLeftAlone_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("too short a random part") << u"Data1.dat.part-0a1b2c"_s;
-        QTest::newRow("capital letters") << u"Data1.dat.part-0A1B2C3"_s;
-        QTest::newRow("no file name before it") << u".part-0a1b2c3"_s;
-        QTest::newRow("a backup") << u"Data1.dat.bak"_s;
+        AppFolderWithUser::addLookalikeNames();
         QTest::newRow("a junction named like a leftover") << u"junction"_s;
         QTest::newRow("in a user's folder reached through a junction") << u"junction user folder"_s;
         QTest::newRow("in a folder below a user's folder") << u"deeper"_s;
