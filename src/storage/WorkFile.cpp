@@ -1,5 +1,6 @@
 #include "WorkFile.h"
 
+#include "Failure.h"
 #include "Leftovers.h"
 #include "MemoryWipe.h"
 #include "SafeFile.h"
@@ -64,6 +65,19 @@ bool writeIdleMarker(const AppFolder& folder, int offset, const QString& marker,
 void removeLeftovers(const AppFolder& folder)
 {
     Leftovers::removeAll(folder);
+}
+
+bool belongsToAnotherAccount(const QString& path, QString* error)
+{
+    if (!isOwnedByAnotherAccount(path))
+        return false;
+    const QString account = ownerAccount(path);
+    fail(error,
+         u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
+         u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
+             QFileInfo(path).fileName(), account));
+    // Another account's file is what the caller looks for, not a failure of the look.
+    return true;
 }
 
 } // namespace WorkFile

@@ -30,6 +30,8 @@ bool isPrivateRegularFile(const QString& path, QString* error);
 // account's vault, and is never written over, moved or removed. *error (when given) then says whose it is
 // and what that account must do.
 bool belongsToAnotherAccount(const QString& path, QString* error);
+// The test behind it, each system's own: the path is a regular file whose owner is another account.
+bool isOwnedByAnotherAccount(const QString& path);
 // True when the path is a regular file, not a link.
 bool isRegularFile(const QString& path);
 // The login name of the account that owns the file, or its number when the system does not know it.

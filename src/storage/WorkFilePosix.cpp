@@ -31,20 +31,12 @@ bool isPrivateRegularFile(const QString& path, QString* error)
     return true;
 }
 
-bool belongsToAnotherAccount(const QString& path, QString* error)
+bool isOwnedByAnotherAccount(const QString& path)
 {
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::getuid())
-        return false;
-    const QString account = ownerAccount(path);
-    fail(error,
-         u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
-         u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
-             QFileInfo(path).fileName(), account));
-    // Another account's file is what the caller looks for, not a failure of the look.
-    return true;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::getuid();
 }
 
 bool isRegularFile(const QString& path)

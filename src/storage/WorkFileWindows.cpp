@@ -121,7 +121,7 @@ bool isPlainFile(const QString& path)
 
 // Another account's file: its owner is known and is neither the running account nor one that stands
 // above every file (the administrators own files that an administrator's programs create).
-bool belongsToAnotherAccount(const QString& path, QString* error)
+bool isOwnedByAnotherAccount(const QString& path)
 {
     if (!isPlainFile(path))
         return false;
@@ -130,15 +130,7 @@ bool belongsToAnotherAccount(const QString& path, QString* error)
     if (owner.isEmpty() || self.isEmpty())
         return false;
     const PSID ownerSid = static_cast<PSID>(owner.data());
-    if (::EqualSid(ownerSid, static_cast<PSID>(self.data())) || isMachineAuthority(ownerSid))
-        return false;
-    const QString account = ownerAccount(path);
-    fail(error,
-         u"Файлът %1 е на друг потребител на компютъра („%2“) и може да съдържа негов незатворен трезор. "
-         u"Ravlen няма да го променя. Потребителят „%2“ трябва да стартира Ravlen, за да върне трезора си."_s.arg(
-             QFileInfo(path).fileName(), account));
-    // Another account's file is what the caller looks for, not a failure of the look.
-    return true;
+    return !::EqualSid(ownerSid, static_cast<PSID>(self.data())) && !isMachineAuthority(ownerSid);
 }
 
 bool isRegularFile(const QString& path)
