@@ -19,7 +19,7 @@ QByteArray content()
     return QByteArray::number(QCoreApplication::applicationPid()) + "\nRavlen\n" + hostName().toUtf8() + '\n';
 }
 
-QString holderComputer(const QByteArray& bytes, HostName read)
+QString holderComputer(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.size() < 4 || lines[0].isEmpty() || lines[0].size() > 10 || lines[2].isEmpty())
@@ -30,9 +30,7 @@ QString holderComputer(const QByteArray& bytes, HostName read)
     }
     if (lines[0].toLongLong() <= 0)
         return {};
-    QString host = QString::fromUtf8(lines[2]);
-    if (read == HostName::Trimmed)
-        host = host.trimmed();
+    const QString host = QString::fromUtf8(lines[2]).trimmed();
     for (const QChar c : host) {
         if (!c.isPrint())
             return {};

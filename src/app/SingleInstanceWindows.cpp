@@ -118,8 +118,7 @@ SingleInstance::Result SingleInstance::take()
         if (!existed || !::ReadFile(file.get(), bytes.data(), MaxContent + 1, &got, nullptr))
             got = 0;
         bytes.resize(qsizetype(got));
-        const QString computer
-            = got > MaxContent ? QString() : LockContent::holderComputer(bytes, LockContent::HostName::Trimmed);
+        const QString computer = got > MaxContent ? QString() : LockContent::holderComputer(bytes);
         if (!computer.isEmpty() && computer.compare(LockContent::hostName(), Qt::CaseInsensitive) != 0) {
             return failed(u"Според файла за заключване „%1“ Ravlen е отворен на компютъра „%2“. Затворете го там, "
                           u"преди да го стартирате тук. Ако там Ravlen вече не е отворен, изтрийте файла и "
